@@ -1,0 +1,411 @@
+#include "foundation/URLConnection.h"
+#include "foundation/Dictionary.h"
+#include "foundation/Error.h"
+#include "foundation/HTTPCookieStorage.h"
+#include "foundation/RunLoop.h"
+#include "foundation/String.h"
+#include "foundation/URL.h"
+#include "testing/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using testkit::LoopbackServer;
+using testkit::ScriptedReply;
+
+// Records every report in order, with the thread it arrived on.
+class Recorder : public ns::URLConnectionDelegate
+{
+public:
+    void connectionDidReceiveResponse(ns::URLConnection&, const ns::Ref<ns::URLResponse>& response) override
+    {
+        note("response");
+        responses.push_back(ns::cast<ns::HTTPURLResponse>(response));
+        body.clear();
+    }
+    void connectionDidReceiveData(ns::URLConnection&, const ns::Ref<ns::Data>& data) override
+    {
+        note("data");
+        body.append(data->view());
+    }
+    void connectionDidFailWithError(ns::URLConnection&, const ns::Ref<ns::Error>& error) override
+    {
+        note("fail");
+        this->error = error;
+        done = true;
+    }
+    void connectionDidFinishLoading(ns::URLConnection&) override
+    {
+        note("finish");
+        done = true;
+    }
+
+    void note(const char* event)
+    {
+        if (events.empty() || events.back() != event)
+            events.push_back(event);
+        threads.push_back(std::this_thread::get_id());
+    }
+    bool allOn(std::thread::id thread) const
+    {
+        for (auto id : threads)
+            if (id != thread)
+                return false;
+        return true;
+    }
+
+    std::vector<std::string> events;
+    std::vector<std::thread::id> threads;
+    std::vector<ns::Ref<ns::HTTPURLResponse>> responses;
+    std::string body;
+    ns::Ref<ns::Error> error;
+    bool done = false;
+};
+
+ns::Ref<ns::MutableURLRequest> requestFor(const std::string& url, double timeout = 5)
+{
+    auto parsed = ns::URL::withString(url);
+    EXPECT_TRUE(parsed) << url;
+    return ns::MutableURLRequest::requestWithURL(
+        parsed, ns::URLRequestCachePolicy::ReloadIgnoringLocalCacheData, timeout);
+}
+
+bool runUntilDone(const Recorder& recorder, double limit = 5)
+{
+    return ns::RunLoop::current().runUntil([&] { return recorder.done; }, limit);
+}
+
+// A port on which nothing listens: bound, then closed.
+int closedPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class URLConnectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        ns::HTTPCookieStorage::shared().deleteAllCookies();
+    }
+    void TearDown() override { ns::HTTPCookieStorage::shared().deleteAllCookies(); }
+
+    LoopbackServer server;
+};
+
+TEST_F(URLConnectionTest, StatusCodesReachTheDelegateWithTheirBodies)
+{
+    struct Row
+    {
+        int status;
+        const char* body;
+    } rows[] = {{200, "fine"}, {201, "made"}, {404, "missing"}, {500, "broken"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        std::string path = "/status/" + std::to_string(row.status);
+        server.route(path, ScriptedReply::text(row.status, row.body)
+                               .header("X-Error", "code-" + std::to_string(row.status)));
+        auto recorder = std::make_shared<Recorder>();
+        auto connection = ns::URLConnection::connectionWithRequest(requestFor(server.url(path)), recorder);
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(runUntilDone(*recorder));
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{"response", "data", "finish"}));
+        ASSERT_EQ(recorder->responses.size(), 1u);
+        EXPECT_EQ(recorder->responses[0]->statusCode(), row.status);
+        EXPECT_EQ(recorder->body, row.body);
+        EXPECT_EQ(recorder->responses[0]->allHeaderFields()->stringForKey("x-error"),
+                  "code-" + std::to_string(row.status));
+        EXPECT_EQ(recorder->responses[0]->valueForHTTPHeaderField("X-ERROR"),
+                  "code-" + std::to_string(row.status));
+        EXPECT_TRUE(recorder->allOn(std::this_thread::get_id()));
+        EXPECT_TRUE(connection->isFinished());
+    }
+}
+
+TEST_F(URLConnectionTest, GetSendsTheQueryAndHeaders)
+{
+    server.route("/get", ScriptedReply::text(200, "ok"));
+    auto request = requestFor(server.url("/get?a=1&b=%20x"));
+    request->setValue("yes", "X-Custom");
+    auto recorder = std::make_shared<Recorder>();
+    ns::URLConnection::connectionWithRequest(request, recorder);
+    ASSERT_TRUE(runUntilDone(*recorder));
+    auto seen = server.lastRequest();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->method, "GET");
+    EXPECT_EQ(seen->path, "/get");
+    EXPECT_EQ(seen->query, "a=1&b=%20x");
+    EXPECT_EQ(seen->header("x-custom"), "yes");
+    EXPECT_FALSE(seen->header("Authorization"));
+    EXPECT_FALSE(seen->header("Cookie"));
+}
+
+TEST_F(URLConnectionTest, PostSendsItsBodyAsAFormUnlessTyped)
+{
+    server.route("/post", ScriptedReply::text(201, "stored"));
+    struct Row
+    {
+        const char* name;
+        const char* contentType; // null: none given
+        const char* expected;
+    } rows[] = {{"untyped", nullptr, "application/x-www-form-urlencoded"},
+                {"typed", "application/json", "application/json"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto request = requestFor(server.url("/post"));
+        request->setHTTPMethod("POST");
+        request->setHTTPBody(ns::Data::withString("status=hello%20there&x=%26"));
+        if (row.contentType)
+            request->setValue(std::string(row.contentType), "Content-Type");
+        auto recorder = std::make_shared<Recorder>();
+        ns::URLConnection::connectionWithRequest(request, recorder);
+        ASSERT_TRUE(runUntilDone(*recorder));
+        auto seen = server.lastRequest();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->method, "POST");
+        EXPECT_EQ(seen->body, "status=hello%20there&x=%26");
+        EXPECT_EQ(seen->header("Content-Type"), row.expected);
+        EXPECT_EQ(seen->header("Content-Length"), "26");
+        EXPECT_EQ(recorder->body, "stored");
+    }
+}
+
+TEST_F(URLConnectionTest, RedirectReportsASecondResponseAndTheBodyStartsAnew)
+{
+    server.route("/old", ScriptedReply::redirect("/new").header("Set-Cookie", "hop=1; Path=/"));
+    server.route("/new", ScriptedReply::text(200, "final body"));
+    auto recorder = std::make_shared<Recorder>();
+    auto request = requestFor(server.url("/old"));
+    request->setHTTPMethod("POST");
+    request->setHTTPBody(ns::Data::withString("a=b"));
+    ns::URLConnection::connectionWithRequest(request, recorder);
+    ASSERT_TRUE(runUntilDone(*recorder));
+    ASSERT_EQ(recorder->responses.size(), 2u);
+    EXPECT_EQ(recorder->responses[0]->statusCode(), 302);
+    EXPECT_EQ(recorder->responses[1]->statusCode(), 200);
+    EXPECT_EQ(recorder->responses[1]->URLString(), server.url("/new"));
+    EXPECT_EQ(recorder->body, "final body");
+    EXPECT_EQ(recorder->events.back(), "finish");
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].method, "GET"); // a 302 after a POST asks for a GET
+    EXPECT_EQ(requests[1].header("Cookie"), "hop=1");
+}
+
+TEST_F(URLConnectionTest, EndlessRedirectsFail)
+{
+    server.route("/loop", ScriptedReply::redirect("/loop"));
+    auto recorder = std::make_shared<Recorder>();
+    ns::URLConnection::connectionWithRequest(requestFor(server.url("/loop")), recorder);
+    ASSERT_TRUE(runUntilDone(*recorder));
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), ns::URLErrorHTTPTooManyRedirects);
+}
+
+TEST_F(URLConnectionTest, RefusedPortFailsWithCannotConnect)
+{
+    auto recorder = std::make_shared<Recorder>();
+    int port = closedPort();
+    ns::URLConnection::connectionWithRequest(requestFor("http://127.0.0.1:" + std::to_string(port) + "/x"),
+                                             recorder);
+    ASSERT_TRUE(runUntilDone(*recorder));
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->domain(), ns::URLErrorDomain);
+    EXPECT_EQ(recorder->error->code(), ns::URLErrorCannotConnectToHost);
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"fail"});
+    EXPECT_EQ(recorder->error->userInfo()->stringForKey(ns::URLErrorFailingURLStringErrorKey),
+              "http://127.0.0.1:" + std::to_string(port) + "/x");
+}
+
+TEST_F(URLConnectionTest, StalledRouteTimesOut)
+{
+    server.route("/stall", ScriptedReply::stalled());
+    auto recorder = std::make_shared<Recorder>();
+    ns::URLConnection::connectionWithRequest(requestFor(server.url("/stall"), 0.3), recorder);
+    ASSERT_TRUE(runUntilDone(*recorder, 5));
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->domain(), ns::URLErrorDomain);
+    EXPECT_EQ(recorder->error->code(), ns::URLErrorTimedOut);
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"fail"});
+}
+
+TEST_F(URLConnectionTest, CancelReportsNothingAndLetsTheDelegateGo)
+{
+    server.route("/stall", ScriptedReply::stalled());
+    auto recorder = std::make_shared<Recorder>();
+    std::weak_ptr<Recorder> watched = recorder;
+    auto connection =
+        ns::URLConnection::connectionWithRequest(requestFor(server.url("/stall"), 0.3), recorder);
+    ASSERT_TRUE(connection);
+    ns::RunLoop::current().runUntil([&] { return server.requestCount() > 0; }, 5);
+    connection->cancel();
+    auto& events = recorder->events;
+    recorder.reset();
+    EXPECT_TRUE(watched.expired()); // the connection no longer holds its delegate
+    // Past the timeout nothing arrives either.
+    bool reported = ns::RunLoop::current().runUntil([&] { return !events.empty(); }, 0.6);
+    EXPECT_FALSE(reported);
+}
+
+TEST_F(URLConnectionTest, KeepsItsDelegateUntilDone)
+{
+    server.route("/slow", [](const testkit::RecordedRequest&) {
+        auto reply = ScriptedReply::text(200, "late");
+        reply.delay = 0.05;
+        return reply;
+    });
+    bool done = false;
+    struct Flag : ns::URLConnectionDelegate
+    {
+        bool* done;
+        void connectionDidFinishLoading(ns::URLConnection&) override { *done = true; }
+    };
+    auto delegate = std::make_shared<Flag>();
+    delegate->done = &done;
+    std::weak_ptr<Flag> watched = delegate;
+    ns::URLConnection::connectionWithRequest(requestFor(server.url("/slow")), std::move(delegate));
+    EXPECT_FALSE(watched.expired());
+    ASSERT_TRUE(ns::RunLoop::current().runUntil([&] { return done; }, 5));
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST_F(URLConnectionTest, CookiesFromOneResponseGoWithTheNextUntilDeleted)
+{
+    server.route("/login", ScriptedReply::text(200, "in")
+                               .header("Set-Cookie", "session=abc; Path=/")
+                               .header("Set-Cookie", "theme=dark; Path=/"));
+    server.route("/feed", ScriptedReply::text(200, "feed"));
+    auto first = std::make_shared<Recorder>();
+    ns::URLConnection::connectionWithRequest(requestFor(server.url("/login")), first);
+    ASSERT_TRUE(runUntilDone(*first));
+
+    auto url = ns::URL::withString(server.url("/feed"));
+    auto cookies = ns::HTTPCookieStorage::shared().cookiesForURL(url.get());
+    ASSERT_EQ(cookies.size(), 2u);
+
+    auto second = std::make_shared<Recorder>();
+    ns::URLConnection::connectionWithRequest(requestFor(server.url("/feed")), second);
+    ASSERT_TRUE(runUntilDone(*second));
+    EXPECT_EQ(server.lastRequest()->header("Cookie"), "session=abc; theme=dark");
+
+    for (const auto& cookie : cookies)
+        ns::HTTPCookieStorage::shared().deleteCookie(cookie);
+    EXPECT_TRUE(ns::HTTPCookieStorage::shared().cookiesForURL(url.get()).empty());
+    auto third = std::make_shared<Recorder>();
+    ns::URLConnection::connectionWithRequest(requestFor(server.url("/feed")), third);
+    ASSERT_TRUE(runUntilDone(*third));
+    EXPECT_FALSE(server.lastRequest()->header("Cookie"));
+}
+
+TEST_F(URLConnectionTest, UserAndPasswordInTheURLBecomeBasicAuthentication)
+{
+    server.route("/private", ScriptedReply::text(200, "secret"));
+    auto recorder = std::make_shared<Recorder>();
+    std::string url = "http://us%3Aer:p%40ss%2Fword@127.0.0.1:" + std::to_string(server.port()) + "/private";
+    ns::URLConnection::connectionWithRequest(requestFor(url), recorder);
+    ASSERT_TRUE(runUntilDone(*recorder));
+    // "us:er:p@ss/word"
+    EXPECT_EQ(server.lastRequest()->header("Authorization"), "Basic dXM6ZXI6cEBzcy93b3Jk");
+    EXPECT_EQ(server.lastRequest()->target, "/private");
+}
+
+TEST_F(URLConnectionTest, SynchronousSendUsesTheSameLoading)
+{
+    server.route("/sync", ScriptedReply::text(404, "not here").header("Set-Cookie", "s=1"));
+    ns::Ref<ns::URLResponse> response;
+    ns::Ref<ns::Error> error;
+    auto data = ns::URLConnection::sendSynchronousRequest(requestFor(server.url("/sync")), &response, &error);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->view(), "not here");
+    EXPECT_FALSE(error);
+    auto http = ns::cast<ns::HTTPURLResponse>(response);
+    ASSERT_TRUE(http);
+    EXPECT_EQ(http->statusCode(), 404);
+    EXPECT_EQ(ns::HTTPCookieStorage::shared().cookiesForURLString(server.url("/")).size(), 1u);
+
+    auto refused = ns::URLConnection::sendSynchronousRequest(
+        requestFor("http://127.0.0.1:" + std::to_string(closedPort()) + "/"), &response, &error);
+    EXPECT_FALSE(refused);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), ns::URLErrorCannotConnectToHost);
+}
+
+TEST_F(URLConnectionTest, ChunkedBodiesArriveWhole)
+{
+    ScriptedReply reply;
+    reply.chunks = {"first ", "second ", std::string(70000, 'x')};
+    server.route("/chunked", reply);
+    auto recorder = std::make_shared<Recorder>();
+    ns::URLConnection::connectionWithRequest(requestFor(server.url("/chunked")), recorder);
+    ASSERT_TRUE(runUntilDone(*recorder));
+    EXPECT_EQ(recorder->body, "first second " + std::string(70000, 'x'));
+    EXPECT_EQ(recorder->responses[0]->valueForHTTPHeaderField("transfer-encoding"), "chunked");
+}
+
+TEST(URLConnection, CreationFailsWithoutARequestOrURL)
+{
+    EXPECT_FALSE(ns::URLConnection::connectionWithRequest(nullptr, nullptr));
+    EXPECT_FALSE(ns::URLConnection::connectionWithRequest(ns::URLRequest::requestWithURL(nullptr), nullptr));
+}
+
+TEST(URLConnection, UnsupportedSchemesFailOnTheLoop)
+{
+    struct Row
+    {
+        const char* url;
+        long code;
+    } rows[] = {{"ftp://127.0.0.1/file", ns::URLErrorUnsupportedURL},
+                {"FOO", ns::URLErrorUnsupportedURL},
+                {"file:///etc/passwd", ns::URLErrorUnsupportedURL}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        auto recorder = std::make_shared<Recorder>();
+        auto url = ns::URL::withString(row.url);
+        ASSERT_TRUE(url);
+        auto connection =
+            ns::URLConnection::connectionWithRequest(ns::URLRequest::requestWithURL(url), recorder);
+        ASSERT_TRUE(connection);
+        EXPECT_FALSE(recorder->done); // never from inside the call
+        ASSERT_TRUE(runUntilDone(*recorder));
+        ASSERT_TRUE(recorder->error);
+        EXPECT_EQ(recorder->error->code(), row.code);
+    }
+}
+
+TEST_F(URLConnectionTest, CallbacksArriveOnTheStartingThreadsLoop)
+{
+    server.route("/thread", ScriptedReply::text(200, "from afar"));
+    std::thread::id worker;
+    std::vector<std::thread::id> seen;
+    std::string body;
+    std::thread thread([&] {
+        worker = std::this_thread::get_id();
+        auto recorder = std::make_shared<Recorder>();
+        ns::URLConnection::connectionWithRequest(requestFor(server.url("/thread")), recorder);
+        ns::RunLoop::current().runUntil([&] { return recorder->done; }, 5);
+        seen = recorder->threads;
+        body = recorder->body;
+    });
+    thread.join();
+    EXPECT_EQ(body, "from afar");
+    ASSERT_FALSE(seen.empty());
+    for (auto id : seen)
+        EXPECT_EQ(id, worker);
+}
+
+} // namespace
