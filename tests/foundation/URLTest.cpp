@@ -18,14 +18,47 @@ TEST(URL, ParsesItsParts)
         Text path, query, fragment;
         std::string resourceSpecifier;
     } rows[] = {
-        {"http://www.example.com/a/b?x=1&y=2#top", "http", {}, {}, "www.example.com", {}, "/a/b", "x=1&y=2", "top",
+        {"http://www.example.com/a/b?x=1&y=2#top",
+         "http",
+         {},
+         {},
+         "www.example.com",
+         {},
+         "/a/b",
+         "x=1&y=2",
+         "top",
          "//www.example.com/a/b?x=1&y=2#top"},
-        {"https://user:p%40ss@host:8443/", "https", "user", "p@ss", "host", 8443, "/", {}, {},
+        {"https://user:p%40ss@host:8443/",
+         "https",
+         "user",
+         "p@ss",
+         "host",
+         8443,
+         "/",
+         {},
+         {},
          "//user:p%40ss@host:8443/"},
         {"http://127.0.0.1:8080", "http", {}, {}, "127.0.0.1", 8080, "", {}, {}, "//127.0.0.1:8080"},
-        {"http://[::1]:80/path%20with/", "http", {}, {}, "::1", 80, "/path with", {}, {}, "//[::1]:80/path%20with/"},
-        {"fb123456://authorize#access_token=abc&expires_in=0", "fb123456", {}, {}, "authorize", {}, "", {},
-         "access_token=abc&expires_in=0", "//authorize#access_token=abc&expires_in=0"},
+        {"http://[::1]:80/path%20with/",
+         "http",
+         {},
+         {},
+         "::1",
+         80,
+         "/path with",
+         {},
+         {},
+         "//[::1]:80/path%20with/"},
+        {"fb123456://authorize#access_token=abc&expires_in=0",
+         "fb123456",
+         {},
+         {},
+         "authorize",
+         {},
+         "",
+         {},
+         "access_token=abc&expires_in=0",
+         "//authorize#access_token=abc&expires_in=0"},
         {"tel:0612345678", "tel", {}, {}, {}, {}, {}, {}, {}, "0612345678"},
         {"mailto:ann@example.com", "mailto", {}, {}, {}, {}, {}, {}, {}, "ann@example.com"},
         {"FOO", {}, {}, {}, {}, {}, "FOO", {}, {}, "FOO"},
@@ -52,10 +85,10 @@ TEST(URL, ParsesItsParts)
 
 TEST(URL, InvalidTextGivesNothing)
 {
-    for (const char* text : {"", "http://exa mple.com", "http://example.com/%zz", "http://example.com/%4",
-                             "http://example.com/\xc3\xa9", "http://example.com/a\"b", "http://example.com/<b>",
-                             "a#b#c", "http://host:port/", "http://host:99999/", "http://[::1/", "tab\there",
-                             "http://example.com/{x}"}) {
+    for (const char* text :
+         {"", "http://exa mple.com", "http://example.com/%zz", "http://example.com/%4",
+          "http://example.com/\xc3\xa9", "http://example.com/a\"b", "http://example.com/<b>", "a#b#c",
+          "http://host:port/", "http://host:99999/", "http://[::1/", "tab\there", "http://example.com/{x}"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(URL::withString(text));
     }
