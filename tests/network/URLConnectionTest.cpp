@@ -322,13 +322,20 @@ TEST_F(URLConnectionTest, CookiesFromOneResponseGoWithTheNextUntilDeleted)
 TEST_F(URLConnectionTest, UserAndPasswordInTheURLBecomeBasicAuthentication)
 {
     server.route("/private", ScriptedReply::text(200, "secret"));
-    auto recorder = std::make_shared<Recorder>();
-    std::string url = "http://us%3Aer:p%40ss%2Fword@127.0.0.1:" + std::to_string(server.port()) + "/private";
-    ns::URLConnection::connectionWithRequest(requestFor(url), recorder);
-    ASSERT_TRUE(runUntilDone(*recorder));
-    // "us:er:p@ss/word"
-    EXPECT_EQ(server.lastRequest()->header("Authorization"), "Basic dXM6ZXI6cEBzcy93b3Jk");
-    EXPECT_EQ(server.lastRequest()->target, "/private");
+    std::string withCredentials =
+        "http://us%3Aer:p%40ss%2Fword@127.0.0.1:" + std::to_string(server.port()) + "/private";
+    // The same address again, then without its credentials, then with them: each request as its own.
+    for (const std::string& url :
+         {withCredentials, withCredentials, server.url("/private"), withCredentials}) {
+        auto recorder = std::make_shared<Recorder>();
+        ns::URLConnection::connectionWithRequest(requestFor(url), recorder);
+        ASSERT_TRUE(runUntilDone(*recorder));
+        EXPECT_EQ(server.lastRequest()->target, "/private");
+        if (url == withCredentials) // "us:er:p@ss/word"
+            EXPECT_EQ(server.lastRequest()->header("Authorization"), "Basic dXM6ZXI6cEBzcy93b3Jk");
+        else
+            EXPECT_FALSE(server.lastRequest()->header("Authorization"));
+    }
 }
 
 TEST_F(URLConnectionTest, SynchronousSendUsesTheSameLoading)
