@@ -16,8 +16,8 @@ struct Comparison
 // Runs the registered benchmarks, each repeated and every repetition interleaved at random with the others',
 // so that a slow patch of a shared machine falls on both sides alike. Then prints one line per comparison
 // whose two sides ran: the medians, and ours / peer as a ratio of speeds (above 1: ours is faster).
-// Google Benchmark's own flags on the command line override the defaults (9 repetitions of at least
-// 0.2 s each). Returns the exit status: 1 when a benchmark failed or a flag is unknown.
+// Google Benchmark's own flags on the command line override the defaults (45 repetitions of at least
+// 0.05 s each). Returns the exit status: 1 when a benchmark failed or a flag is unknown.
 int runComparisons(int argc, char** argv, const std::vector<Comparison>& comparisons);
 
 } // namespace benchkit
