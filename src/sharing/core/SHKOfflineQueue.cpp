@@ -178,8 +178,10 @@ void removeUid(QueueState& state, const std::string& uid)
 
 // The journal holds what changed since the list file was written, one record per change, each written
 // and synced at once: "+ <length> <hash>\n" and an entry's property-list text, or "- <length> <hash>\n" and
-// the uid of an entry that left; a line feed ends each. A record that a kill cut short fails its length or
-// hash, and it and what follows are ignored (and cut off before the next record is written).
+// the uid of an entry that left; a line feed ends each. A record that a kill cut short fails its length,
+// and it and what follows are ignored (and cut off before the next record is written). A record whose
+// length holds but whose hash does not was damaged in place: it alone is dropped, and the records after
+// it, each checked by its own hash, still count.
 uint64_t hashOf(std::string_view bytes)
 {
     uint64_t hash = 14695981039346656037ull; // FNV-1a
@@ -200,7 +202,8 @@ void appendRecord(std::string& out, char kind, std::string_view payload)
     out += '\n';
 }
 
-// Applies the journal's whole records to the entries; gives where the last one ends.
+// Applies the journal's whole records to the entries; gives where the last record that its length frames
+// ends.
 off_t replayJournal(QueueState& state, std::string_view journal)
 {
     std::size_t at = 0;
@@ -221,9 +224,10 @@ off_t replayJournal(QueueState& state, std::string_view journal)
             journal[start + length] != '\n')
             break;
         std::string_view payload = journal.substr(start, length);
-        if (hashOf(payload) != hash)
-            break;
-        if (kind == '-') {
+        if (hashOf(payload) != hash) {
+            // Nothing in it can be trusted: a dropped removal only means that its share may go twice.
+            ns::log("ShareCore: a damaged record of the offline queue's journal was dropped");
+        } else if (kind == '-') {
             removeUid(state, std::string(payload));
         } else {
             ns::Id entry = ns::PropertyList::propertyListWithData(payload);

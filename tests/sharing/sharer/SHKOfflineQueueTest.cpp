@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -35,7 +37,7 @@ protected:
     OfflineQueue() { SHK::setAuthValue("bob", "username", "TestSharer"); }
     ~OfflineQueue() override { waitForResends(); }
 
-    std::string folder() { return home.file("Library/Caches/SHK"); }
+    std::string folder() { return ns::Sandbox::cachesPath() + "/SHK"; }
     std::string listPath() { return folder() + "/SHKOfflineQueue.plist"; }
     std::string journalPath() { return folder() + "/SHKOfflineQueue.journal"; }
 
@@ -396,6 +398,91 @@ TEST_F(OfflineQueue, TheListAndTheJournalMakeOneQueueInOrder)
     EXPECT_EQ(written->count(), 3u);
     EXPECT_EQ(uids()[0], "old-2");
     EXPECT_EQ(uids()[1], added);
+}
+
+// What a start finds after a process stopped at one of the journal's crash points, or after a damaged
+// record: each share once, none lost; and the next share, queued by another process, is read after them.
+TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
+{
+    enum Kind {
+        Whole,
+        Damaged, // the right length, a wrong checksum
+        Cut,     // all but its closing line feed
+    };
+    struct Record
+    {
+        char change; // '+' adds the entry, '-' removes it
+        const char* uid;
+        Kind kind = Whole;
+    };
+    struct Row
+    {
+        const char* name;
+        std::vector<const char*> list;
+        std::vector<Record> journal;
+        std::vector<std::string> read;
+        bool reported; // a damaged record is dropped and logged
+    };
+    const Row rows[] = {
+        {"a fold stopped before the journal was emptied",
+         {"a", "b", "c"},
+         {{'+', "b"}, {'+', "c"}, {'-', "x"}},
+         {"a", "b", "c"},
+         false},
+        {"a save stopped before the journal was emptied",
+         {"c"},
+         {{'+', "b"}, {'+', "c"}, {'-', "a"}, {'-', "b"}},
+         {"c"},
+         false},
+        {"damaged records amid whole ones",
+         {"a", "b"},
+         {{'+', "c", Damaged}, {'+', "d"}, {'-', "a", Damaged}, {'-', "b"}},
+         {"a", "d"},
+         true},
+        {"a record cut before its line feed", {"a"}, {{'+', "b"}, {'+', "c", Cut}}, {"a", "b"}, false},
+    };
+    std::string home = ns::Sandbox::home();
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        ns::Sandbox::setHome(home + "/row" + std::to_string(i)); // a home no process has read yet
+        auto list = ns::MutableArray::make();
+        for (const char* uid : row.list)
+            list->addObject(entry("TestSharer", uid));
+        SHK::offlineQueuePath();
+        ASSERT_TRUE(ns::PropertyList::writePropertyList(list, listPath()));
+        std::string journal;
+        for (const Record& record : row.journal) {
+            std::string payload = record.change == '+'
+                                      ? ns::PropertyList::xmlText(entry("TestSharer", record.uid))
+                                      : record.uid;
+            uint64_t hash = 14695981039346656037ull; // FNV-1a
+            for (unsigned char c : payload)
+                hash = (hash ^ c) * 1099511628211ull;
+            if (record.kind == Damaged)
+                hash ^= 1;
+            char header[64];
+            std::snprintf(header, sizeof header, "%c %zu %016llx\n", record.change, payload.size(),
+                          static_cast<unsigned long long>(hash));
+            journal += header + payload + (record.kind == Cut ? "" : "\n");
+        }
+        ASSERT_TRUE(ns::FileManager::writeAtomically(journalPath(), journal));
+
+        ns::LogCapture log;
+        EXPECT_EQ(uids(), row.read);
+        EXPECT_EQ(log.contains("damaged"), row.reported);
+
+        auto outcome = testkit::BoundedChild::run(
+            [] { return SHK::addToOfflineQueue(SHKItem::text("next"), "TestSharer"); }, {});
+        ASSERT_TRUE(outcome.exited && outcome.status == 0) << outcome.describe();
+        auto after = uids();
+        bool next = !after.empty() && after.back().starts_with("TestSharer-2-");
+        EXPECT_TRUE(next) << "the next share is not last";
+        if (next)
+            after.pop_back();
+        EXPECT_EQ(after, row.read);
+    }
+    ns::Sandbox::setHome(home);
 }
 
 // The journal does not grow without end: once long, it goes into the list.
