@@ -91,11 +91,8 @@ struct QueueState
     std::vector<ns::Id> entries;               // the queue: the list, then the journal's changes to it
     std::unordered_map<std::string, int> uids; // of the entries, with how many hold each
     off_t journalEnd = 0;                      // where the journal's last whole record ends
-    // Each list entry's XML as last written, by the entry (held, so that its address stays its own): the
-    // list file is written whole, but only the entries not written before are serialised again.
-    std::unordered_map<const ns::Object*, std::pair<ns::Id, std::string>> written;
-    std::size_t writtenSize = 0;
-    std::map<std::string, int> claims; // claim file path to the descriptor holding its lock
+    std::size_t writtenSize = 0;               // of the list file
+    std::map<std::string, int> claims;         // claim file path to the descriptor holding its lock
 };
 
 QueueState& queueState()
@@ -264,8 +261,6 @@ bool load(QueueState& state)
         if (!list)
             return false;
     }
-    if (state.folder != folder)
-        state.written.clear();
     state.folder = folder;
     state.list = list ? list : ns::Array::make();
     state.listOnDisk = list != nullptr;
@@ -350,43 +345,16 @@ void emptyJournal(QueueState& state)
     countChange(state);
 }
 
-// The list file's property-list text, each entry serialised once and kept; the entries no longer in the
-// list are forgotten. Nothing, with the reason, when an entry is not a property list.
-std::optional<std::string> listText(QueueState& state, const ns::Array& list, std::string& reason)
-{
-    std::unordered_map<const ns::Object*, std::pair<ns::Id, std::string>> written;
-    std::string text;
-    text.reserve(state.writtenSize + 4096);
-    text += ns::PropertyListWriter::xmlHeader();
-    text += list.count() ? "<array>\n" : "<array/>\n";
-    for (const ns::Id& entry : list) {
-        auto found = state.written.find(entry.get());
-        std::string element;
-        if (found != state.written.end())
-            element = found->second.second;
-        else if (!ns::PropertyListWriter::appendElement(entry, 1, element, reason))
-            return std::nullopt;
-        text += element;
-        written.emplace(entry.get(), std::pair{entry, std::move(element)});
-    }
-    if (list.count())
-        text += "</array>\n";
-    text += ns::PropertyListWriter::xmlFooter();
-    state.written = std::move(written);
-    state.writtenSize = text.size();
-    return text;
-}
-
 // Makes the list file hold the entries and empties the journal, under the lock with the queue loaded.
 // Whatever leaves the queue is first recorded as gone in the journal: a fold cut off between the list's
 // write and the journal's emptying then replays to the same queue.
 bool writeList(QueueState& state, const ns::Ref<ns::Array>& list)
 {
     std::string path = SHK::offlineQueueListPath();
-    std::string reason;
-    auto text = listText(state, *list, reason);
-    if (!text) {
-        state.written.clear();
+    // Every entry as it is now, none from an earlier write: a caller may have changed one in place since.
+    std::string text, reason;
+    text.reserve(state.writtenSize + 4096);
+    if (!ns::PropertyListWriter::writeXml(list, text, reason)) {
         ns::log("ShareCore: the offline queue could not be written: %@", reason);
         return false;
     }
@@ -400,11 +368,12 @@ bool writeList(QueueState& state, const ns::Ref<ns::Array>& list)
     if (!gone.empty() && state.journalEnd > 0 && !appendToJournal(state, gone))
         return false;
     ns::Ref<ns::Error> error;
-    if (!ns::FileManager::writeAtomically(path, *text, &error)) {
+    if (!ns::FileManager::writeAtomically(path, text, &error)) {
         ns::log("ShareCore: the offline queue could not be written: %@", describeError(error));
         return false;
     }
-    // Kept as written; the entries are not copied, so callers hand over entries they no longer change.
+    state.writtenSize = text.size();
+    // The entries are the caller's, not copies: the next write takes them as they are then.
     state.list = ns::cast<ns::Array>(list->copy());
     state.listOnDisk = true;
     state.entries.clear();

@@ -485,6 +485,26 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
     ns::Sandbox::setHome(home);
 }
 
+// A save writes each entry as it is then, also one that was changed in place since it was last written.
+TEST_F(OfflineQueue, ASaveWritesAnEntryChangedSinceTheLastSave)
+{
+    auto changing = entry("TestSharer", "a")->mutableCopy();
+    auto entries = ns::MutableArray::make();
+    entries->addObject(changing);
+    entries->addObject(entry("TestSharer", "b"));
+    ASSERT_TRUE(SHK::saveOfflineQueueList(entries));
+    changing->setObject(SHKItem::text("changed")->dictionaryRepresentation(), "item");
+    ASSERT_TRUE(SHK::saveOfflineQueueList(entries));
+
+    // What a starting velmo would resend.
+    auto written = ns::cast<ns::Array>(ns::PropertyList::propertyListWithContentsOfFile(listPath()));
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->count(), 2u);
+    auto item = written->objectAs<ns::Dictionary>(0)->objectAs<ns::Dictionary>("item");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(SHKItem::itemFromDictionary(*item)->text(), "changed");
+}
+
 // The journal does not grow without end: once long, it goes into the list.
 TEST_F(OfflineQueue, ALongJournalIsFoldedIntoTheList)
 {
