@@ -6,6 +6,7 @@
 #include "foundation/Date.h"
 #include "foundation/Dictionary.h"
 #include "foundation/FileManager.h"
+#include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Number.h"
 #include "foundation/Sandbox.h"
@@ -45,16 +46,33 @@ bool damaged(int code)
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
+// The identity of a file: it stays while the file is changed in place, and changes when another file is
+// renamed over it or it is deleted and made anew.
+struct Identity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    // The identity of what the path names, never what a link there points to; nothing when it names nothing.
+    static std::optional<Identity> of(const std::string& path)
+    {
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0)
+            return std::nullopt;
+        return Identity{info.st_dev, info.st_ino};
+    }
+    bool operator==(const Identity&) const = default;
+};
+
 // One open store: the connection, its prepared statements by text, and the file it was opened on. The
 // statements are finalised before the connection closes (members go in reverse order).
 struct Store
 {
-    int folder = -1; // a long path is opened through this descriptor of its folder
+    int folder = -1; // the keychain folder, opened without following a link
     Database db;
     std::map<std::string, Statement, std::less<>> statements;
     std::string path;
-    dev_t device = 0;
-    ino_t inode = 0;
+    Identity identity;        // of the file that was opened
     int lastCode = SQLITE_OK; // what the last failing call answered
 
     // What single-item reads found (the data, or nothing), kept while the file does not change. Every
@@ -81,8 +99,9 @@ struct Store
             return;
         constexpr uint32_t changes = IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                      IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB;
-        if (inotify_add_watch(watch, folderName.c_str(), changes) < 0 ||
-            inotify_add_watch(watch, name.c_str(), changes) < 0) {
+        // The folder may be named through a descriptor ("/proc/self/fd/N"), a link that must be followed.
+        if (inotify_add_watch(watch, folderName.c_str(), changes | IN_ONLYDIR) < 0 ||
+            inotify_add_watch(watch, name.c_str(), changes | IN_DONT_FOLLOW) < 0) {
             ::close(watch);
             watch = -1;
         }
@@ -133,6 +152,7 @@ struct State
     std::unique_ptr<Store> memory; // the in-memory store lives as long as the mode
     std::unique_ptr<Store> file;   // the home's file, kept open until the home changes
     std::optional<OSStatus> forced;
+    std::string refusal; // why the file could not be used, as last said in the log
 };
 
 State& state()
@@ -173,58 +193,139 @@ const char* shortPathVfs()
     return name;
 }
 
-// The store's folder and file, private whoever made them; the file is made with owner-only rights before
-// SQLite sees it, and SQLite gives its journal the same rights.
-bool prepareFile(const std::string& file)
+constexpr const char* kFileName = "keychain.sqlite";
+
+// The keychain folder, made when missing and private whoever made it, opened without following a link: a
+// folder that is a link (or no folder at all) is refused, so that no mode is changed and no keychain made
+// outside it. -1, with the reason, when it cannot be used.
+int openFolder(std::string& refusal)
 {
     std::string folder = ns::Sandbox::keychainsPath();
     if (::mkdir(folder.c_str(), 0700) != 0 && errno == ENOENT)
         ns::FileManager::createDirectoryAtPath(folder, true);
-    ::chmod(folder.c_str(), 0700); // mkdir's mode does nothing for a folder that exists already
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, 0600);
-    ::close(fd);
-    return true;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        refusal = errno == ELOOP || errno == ENOTDIR ? "its folder is a link or not a folder"
+                                                     : std::string("its folder: ") + std::strerror(errno);
+        return -1;
+    }
+    ::fchmod(fd, 0700); // mkdir's mode does nothing for a folder that exists already
+    return fd;
 }
 
-// Opens the store on the file and makes the schema; nothing when it cannot, with the code in `code`.
-std::unique_ptr<Store> openFile(const std::string& file, int& code)
+// Moves the file at the path aside under the first free name ("keychain.damaged.sqlite", then
+// "keychain.damaged-2.sqlite"...), with its journal beside it, so that nothing overwrites it and the
+// journal is never played into the new file. Only the file of that identity is moved: one that another
+// process has made since stays. A link is moved as the link it is. Whether it was moved.
+bool setAside(const std::string& path, const Identity& identity, const char* why)
 {
-    code = SQLITE_CANTOPEN;
-    if (!prepareFile(file))
-        return nullptr;
-    auto store = std::make_unique<Store>();
-    store->path = file;
-    std::string name = file;
+    if (Identity::of(path) != identity)
+        return false;
+    std::string folder = ns::Sandbox::keychainsPath();
+    for (int number = 1; number < 1000; ++number) {
+        std::string to = folder + (number == 1 ? std::string("/keychain.damaged.sqlite")
+                                               : "/keychain.damaged-" + std::to_string(number) + ".sqlite");
+        // A hard link never replaces a name that is taken, and is made to a link itself, not to its target.
+        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        ::unlink(path.c_str());
+        std::string journal = path + "-journal";
+        if (::linkat(AT_FDCWD, journal.c_str(), AT_FDCWD, (to + "-journal").c_str(), 0) == 0)
+            ::unlink(journal.c_str());
+        ns::log("The keychain %s; it was set aside as %s and a new one made", why, to);
+        return true;
+    }
+    return false;
+}
+
+// What one try at opening the store came to.
+enum class Opening {
+    Open,
+    SetAside, // a link or a damaged file stood in the keychain's place: it was set aside, try again
+    Refused,
+};
+
+// Makes the file with owner-only rights before SQLite sees it (SQLite gives its journal the same rights),
+// opens the store on it and makes the schema. Only a regular file is used and given those rights: what a
+// link points to is never opened or changed, nor anything but a file.
+Opening tryOpen(Store& store, std::string& refusal)
+{
+    store.folder = openFolder(refusal);
+    if (store.folder < 0)
+        return Opening::Refused;
+    int fd = ::openat(store.folder, kFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ELOOP) {
+        auto link = Identity::of(store.path);
+        if (link && setAside(store.path, *link, "was a link")) // left as a damaged file is
+            return Opening::SetAside;
+        refusal = "it is a link";
+        return Opening::Refused;
+    }
+    if (fd < 0) {
+        refusal = std::strerror(errno);
+        return Opening::Refused;
+    }
+    struct stat info;
+    bool file = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (file)
+        ::fchmod(fd, 0600);
+    ::close(fd); // before SQLite opens it: closing a descriptor of the file would drop SQLite's locks
+    if (!file) {
+        refusal = "it is not a file";
+        return Opening::Refused;
+    }
+    store.identity = {info.st_dev, info.st_ino};
+
+    std::string name = store.path;
+    std::string folderName = ns::Sandbox::keychainsPath();
     const char* vfs = nullptr;
-    if (file.size() > kLongestPath) {
-        store->folder = ::open(ns::Sandbox::keychainsPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (store->folder < 0)
-            return nullptr;
-        name = "/proc/self/fd/" + std::to_string(store->folder) + "/keychain.sqlite";
+    if (store.path.size() > kLongestPath) {
+        folderName = "/proc/self/fd/" + std::to_string(store.folder);
+        name = folderName + "/" + kFileName;
         vfs = shortPathVfs();
     }
     sqlite3* db = nullptr;
-    // Every use is under the state's lock, so the connection needs no mutex of its own.
-    code = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, vfs);
-    store->db.reset(db);
-    if (code != SQLITE_OK)
-        return nullptr;
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 2000);
-    code = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-    if (code != SQLITE_OK)
-        return nullptr;
-    struct stat info;
-    if (::stat(file.c_str(), &info) == 0) {
-        store->device = info.st_dev;
-        store->inode = info.st_ino;
+    // Every use is under the state's lock, so the connection needs no mutex of its own. A link put in the
+    // file's place since it was looked at is refused here too.
+    int code = sqlite3_open_v2(name.c_str(), &db,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, vfs);
+    store.db.reset(db);
+    if (code == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 2000);
+        code = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
     }
-    store->watchFile(name,
-                     vfs ? "/proc/self/fd/" + std::to_string(store->folder) : ns::Sandbox::keychainsPath());
-    return store;
+    if (code == SQLITE_OK) {
+        store.watchFile(name, folderName);
+        return Opening::Open;
+    }
+    if (damaged(code) && setAside(store.path, store.identity, "could not be read"))
+        return Opening::SetAside;
+    refusal = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    return Opening::Refused;
+}
+
+// The store on the home's file; nothing, with the reason, when the file cannot be used.
+std::unique_ptr<Store> openFile(const std::string& file, std::string& refusal)
+{
+    // A link, then a damaged file, may each be set aside before a store opens on a new file.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto store = std::make_unique<Store>();
+        store->path = file;
+        switch (tryOpen(*store, refusal)) {
+        case Opening::Open:
+            return store;
+        case Opening::Refused:
+            return nullptr;
+        case Opening::SetAside:
+            break;
+        }
+    }
+    refusal = "what took its place could not be opened either";
+    return nullptr;
 }
 
 std::unique_ptr<Store> openMemory()
@@ -238,36 +339,9 @@ std::unique_ptr<Store> openMemory()
     return store;
 }
 
-// Moves a damaged file aside under the first free name ("keychain.damaged.sqlite", then
-// "keychain.damaged-2.sqlite"...), with its journal beside it, so that nothing overwrites it and the
-// journal is never played into the new file. Only the file that was opened is moved: one that another
-// process has made since stays.
-void setAside(const Store& store)
-{
-    struct stat info;
-    if (::stat(store.path.c_str(), &info) != 0 || info.st_ino != store.inode || info.st_dev != store.device)
-        return;
-    std::string folder = ns::Sandbox::keychainsPath();
-    for (int number = 1; number < 1000; ++number) {
-        std::string to = folder + (number == 1 ? std::string("/keychain.damaged.sqlite")
-                                               : "/keychain.damaged-" + std::to_string(number) + ".sqlite");
-        // A hard link never replaces a name that is taken.
-        if (::link(store.path.c_str(), to.c_str()) != 0) {
-            if (errno == EEXIST)
-                continue;
-            return;
-        }
-        ::unlink(store.path.c_str());
-        std::string journal = store.path + "-journal";
-        if (::link(journal.c_str(), (to + "-journal").c_str()) == 0)
-            ::unlink(journal.c_str());
-        ns::log("The keychain could not be read; it was set aside as %s and a new one made", to);
-        return;
-    }
-}
-
 // The store to use: the in-memory one, or the home's file, opened once and kept while the home stays the
-// same. A damaged file is set aside and a new one made.
+// same. A damaged file, or a link, is set aside and a new one made; a file that cannot be used is left as
+// it is, and said so once.
 Store* open(State& s)
 {
     if (s.inMemory) {
@@ -279,19 +353,14 @@ Store* open(State& s)
     if (s.file && s.file->path == file)
         return s.file.get();
     s.file.reset();
-    int code;
-    s.file = openFile(file, code);
-    if (!s.file && damaged(code)) {
-        Store opened;
-        opened.path = file;
-        struct stat info;
-        if (::stat(file.c_str(), &info) == 0) {
-            opened.device = info.st_dev;
-            opened.inode = info.st_ino;
-        }
-        setAside(opened);
-        s.file = openFile(file, code);
-    }
+    std::string refusal;
+    s.file = openFile(file, refusal);
+    std::string said =
+        s.file ? std::string()
+               : ns::format("The keychain %s cannot be used (%s); it is left as it is", file, refusal);
+    if (!said.empty() && said != s.refusal)
+        ns::log("%s", said);
+    s.refusal = said;
     return s.file.get();
 }
 
@@ -549,7 +618,7 @@ template <class Body> OSStatus run(const ns::Dictionary& dictionary, Query& quer
         status = body(*store);
         if (status != errSecIO || !damaged(store->lastCode) || attempt > 0 || s.inMemory)
             return status;
-        setAside(*store);
+        setAside(store->path, store->identity, "could not be read");
         s.file.reset();
     }
 }
@@ -558,7 +627,7 @@ template <class Body> OSStatus run(const ns::Dictionary& dictionary, Query& quer
 
 std::string Keychain::path()
 {
-    return ns::Sandbox::keychainsPath() + "/keychain.sqlite";
+    return ns::Sandbox::keychainsPath() + "/" + kFileName;
 }
 
 void Keychain::setInMemory(bool inMemory)
@@ -568,6 +637,7 @@ void Keychain::setInMemory(bool inMemory)
     s.inMemory = inMemory;
     s.memory.reset();
     s.file.reset(); // opened anew, as after a restart
+    s.refusal.clear();
 }
 
 void Keychain::failNextWith(OSStatus status)

@@ -3,6 +3,7 @@
 #include "foundation/Data.h"
 #include "foundation/Dictionary.h"
 #include "foundation/FileManager.h"
+#include "foundation/Log.h"
 #include "foundation/Number.h"
 #include "foundation/Sandbox.h"
 #include "foundation/String.h"
@@ -10,8 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,8 +56,11 @@ ns::Ref<Dictionary> asking(ns::Ref<Dictionary> query, bool data, bool attributes
 std::string secretOf(const char* service, const char* account)
 {
     ns::Id result;
-    if (sec::itemCopyMatching(*asking(item(service, account), true, false), &result) != sec::errSecSuccess)
+    sec::OSStatus status = sec::itemCopyMatching(*asking(item(service, account), true, false), &result);
+    if (status == sec::errSecItemNotFound)
         return "<none>";
+    if (status != sec::errSecSuccess)
+        return "<status " + std::to_string(status) + ">";
     auto data = ns::cast<Data>(result);
     return data ? std::string(data->view()) : "<not data>";
 }
@@ -300,6 +312,111 @@ TEST(Keychain, AHomeWithALongPathKeepsItsItems)
     ASSERT_EQ(stat(sec::Keychain::path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ns::Sandbox::setHome(home.path());
+}
+
+// A keychain made as another process makes it: a file of its own at the path, holding one item.
+void writeKeychain(const std::string& path, const char* service, const char* account, const char* secret)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    std::string sql = "CREATE TABLE items (service TEXT NOT NULL, account TEXT NOT NULL, data BLOB NOT NULL,"
+                      " created REAL NOT NULL, modified REAL NOT NULL, PRIMARY KEY (service, account));"
+                      " INSERT INTO items VALUES ('";
+    sql += std::string(service) + "', '" + account + "', CAST('" + secret + "' AS BLOB), 0, 0)";
+    EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(other);
+    sqlite3_close(other);
+}
+
+std::string contentsOf(const std::string& path)
+{
+    auto data = ns::FileManager::contentsAtPath(path);
+    return data ? std::string(data->view()) : "<none>";
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+bool isLink(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// A link where the keychain file should be is moved aside as the link it is, and a new keychain made; what
+// it points to, outside the keychain's folder, is never opened, made, or given other rights.
+TEST(Keychain, ALinkInTheFilesPlaceIsSetAsideAndItsTargetLeftAlone)
+{
+    struct Row
+    {
+        const char* name;
+        bool targetExists;
+        bool targetIsKeychain;
+    };
+    const Row rows[] = {
+        {"a link to another keychain", true, true},
+        {"a link to some file", true, false},
+        {"a link to nothing", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        std::string folder = home.path() + "/Library/Keychains";
+        ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(folder, true));
+        std::string target = home.path() + "/elsewhere.db";
+        if (row.targetIsKeychain) {
+            writeKeychain(target, "svc", "me", "not yours");
+        } else if (row.targetExists) {
+            ASSERT_TRUE(ns::FileManager::writeAtomically(target, std::string("a file of its own")));
+        }
+        if (row.targetExists) {
+            ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+        }
+        std::string before = contentsOf(target);
+        ASSERT_EQ(symlink(target.c_str(), sec::Keychain::path().c_str()), 0);
+
+        ns::LogCapture log;
+        sec::Keychain::setInMemory(false); // opened anew, as at a start
+        EXPECT_EQ(secretOf("svc", "me"), "<none>");
+        EXPECT_EQ(sec::itemAdd(*item("svc", "me", "kept"), nullptr), sec::errSecSuccess);
+        EXPECT_EQ(secretOf("svc", "me"), "kept");
+
+        EXPECT_EQ(contentsOf(target), before);
+        EXPECT_EQ(modeOf(target), row.targetExists ? 0644u : 0u);
+        EXPECT_FALSE(isLink(sec::Keychain::path()));
+        EXPECT_EQ(modeOf(sec::Keychain::path()), 0600u);
+        EXPECT_TRUE(isLink(folder + "/keychain.damaged.sqlite"));
+        EXPECT_TRUE(log.contains("The keychain was a link; it was set aside as " + folder +
+                                 "/keychain.damaged.sqlite"));
+    }
+}
+
+// A keychain folder that is a link is not used at all: nothing is made in or changed at what it points to.
+TEST(Keychain, AFolderThatIsALinkIsRefused)
+{
+    testkit::TemporaryHome home;
+    std::string elsewhere = home.path() + "/elsewhere";
+    ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(elsewhere, true));
+    ASSERT_EQ(chmod(elsewhere.c_str(), 0755), 0);
+    std::string folder = home.path() + "/Library/Keychains";
+    rmdir(folder.c_str());
+    ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+
+    ns::LogCapture log;
+    sec::Keychain::setInMemory(false);
+    EXPECT_EQ(sec::itemAdd(*item("svc", "me", "kept"), nullptr), sec::errSecIO);
+    EXPECT_EQ(secretOf("svc", "me"), "<status -36>");
+    EXPECT_EQ(modeOf(elsewhere), 0755u);
+    EXPECT_EQ(access((elsewhere + "/keychain.sqlite").c_str(), F_OK), -1);
+    EXPECT_TRUE(isLink(folder));
+    EXPECT_TRUE(log.contains("cannot be used (its folder is a link or not a folder)"));
 }
 
 } // namespace
