@@ -77,7 +77,7 @@ struct Store
 
     // What single-item reads found (the data, or nothing), kept while the file does not change. Every
     // change to the file, from any process, is an event on `watch` (the file and its folder, journals
-    // included); the first read after one forgets everything. Without a watch nothing is kept.
+    // included); the first operation after one forgets everything. Without a watch nothing is kept.
     int watch = -1;
     std::map<std::string, std::optional<std::vector<uint8_t>>, std::less<>> known; // by knownKey
 
@@ -107,25 +107,42 @@ struct Store
         }
     }
 
-    // Forgets what was read when the file or its folder has changed since the last look.
-    void forgetIfChanged()
+    // Takes what the watch reported since the last look: any change forgets what was read. True when a
+    // name in the folder was made, moved or deleted, or the file or folder moved, was deleted or lost its
+    // watch: the file at the path may be another one now.
+    bool takeChanges()
     {
         alignas(inotify_event) char events[4096];
-        bool changed = false;
+        bool moved = false;
         for (;;) {
             ssize_t got = ::read(watch, events, sizeof events);
-            if (got > 0) {
-                changed = true;
-                continue;
-            }
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0 && errno != EAGAIN)
-                changed = true; // the watch cannot say: nothing read before is trusted
-            break;
-        }
-        if (changed)
+            if (got <= 0) {
+                if (got == 0 || errno != EAGAIN) { // the watch cannot say: nothing read before is trusted
+                    known.clear();
+                    moved = true;
+                }
+                return moved;
+            }
             known.clear();
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                moved |= (event->mask & ~(IN_MODIFY | IN_ISDIR)) != 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    // Whether the file at the path is still the one open: another process may have renamed a restored
+    // keychain over it or deleted it, and reading on from the old one would answer with old secrets. Asked
+    // of the path only when the watch saw a name come or go, or always when there is no watch.
+    bool isCurrent()
+    {
+        if (watch >= 0 && !takeChanges())
+            return true;
+        std::optional<Identity> now = Identity::of(path);
+        return now && *now == identity;
     }
 
     // The service's length, the service, then the account: one text per item, whatever they hold.
@@ -134,12 +151,12 @@ struct Store
         return std::to_string(service.size()) + ':' + service + account;
     }
 
-    // What an earlier read found for the item, when it still holds.
+    // What an earlier read found for the item, when it still holds (the operation has taken the
+    // watch's changes first).
     const std::optional<std::vector<uint8_t>>* knownItem(const std::string& key)
     {
         if (watch < 0)
             return nullptr;
-        forgetIfChanged();
         auto found = known.find(key);
         return found == known.end() ? nullptr : &found->second;
     }
@@ -340,8 +357,8 @@ std::unique_ptr<Store> openMemory()
 }
 
 // The store to use: the in-memory one, or the home's file, opened once and kept while the home stays the
-// same. A damaged file, or a link, is set aside and a new one made; a file that cannot be used is left as
-// it is, and said so once.
+// same and the file at its path is the one that was opened. A damaged file, or a link, is set aside and
+// a new one made; a file that cannot be used is left as it is, and said so once.
 Store* open(State& s)
 {
     if (s.inMemory) {
@@ -350,7 +367,7 @@ Store* open(State& s)
         return s.memory.get();
     }
     std::string file = Keychain::path();
-    if (s.file && s.file->path == file)
+    if (s.file && s.file->path == file && s.file->isCurrent())
         return s.file.get();
     s.file.reset();
     std::string refusal;

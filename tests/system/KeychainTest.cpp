@@ -419,4 +419,53 @@ TEST(Keychain, AFolderThatIsALinkIsRefused)
     EXPECT_TRUE(log.contains("cannot be used (its folder is a link or not a folder)"));
 }
 
+// Another process renames a restored keychain over the file, or deletes it (and may make a new one): the
+// next operation reads and writes the file that is there now, however often the old one was read.
+TEST(Keychain, AFileReplacedOrDeletedByAnotherProcessIsOpenedAnew)
+{
+    struct Row
+    {
+        const char* name;
+        bool restore;   // a keychain holding "restored" is renamed over the file
+        bool makeAnew;  // after a delete, another process makes an empty keychain
+        std::string me; // what reading the item finds afterwards
+    };
+    const Row rows[] = {
+        {"renamed over", true, false, "restored"},
+        {"deleted", false, false, "<none>"},
+        {"deleted and made anew", false, true, "<none>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        sec::Keychain::setInMemory(false);
+        std::string path = sec::Keychain::path();
+        ASSERT_EQ(sec::itemAdd(*item("svc", "me", "old"), nullptr), sec::errSecSuccess);
+        for (int i = 0; i < 3; ++i) // read, and read again from what was kept
+            ASSERT_EQ(secretOf("svc", "me"), "old");
+        if (row.restore) {
+            std::string restored = home.path() + "/Library/Keychains/restore.sqlite";
+            writeKeychain(restored, "svc", "me", "restored");
+            ASSERT_EQ(std::rename(restored.c_str(), path.c_str()), 0);
+        } else {
+            ASSERT_EQ(unlink(path.c_str()), 0);
+            if (row.makeAnew)
+                writeKeychain(path, "svc", "other", "another process");
+        }
+        EXPECT_EQ(secretOf("svc", "me"), row.me);
+        // What is written now reaches the file at the path, as another process reads it.
+        ASSERT_EQ(sec::itemAdd(*item("svc", "you", "new"), nullptr), sec::errSecSuccess);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* select = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT CAST(data AS TEXT) FROM items WHERE account = 'you'", -1,
+                                     &select, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(select), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)), "new");
+        sqlite3_finalize(select);
+        sqlite3_close(other);
+    }
+}
+
 } // namespace
