@@ -316,6 +316,13 @@ Opening tryOpen(Store& store, std::string& refusal)
         code = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
     }
     if (code == SQLITE_OK) {
+        // A table of another shape (another program's, a later version's) is not ours to change.
+        sqlite3_stmt* probe = nullptr;
+        code = sqlite3_prepare_v2(db, "SELECT service, account, data, created, modified FROM items", -1,
+                                  &probe, nullptr);
+        sqlite3_finalize(probe);
+    }
+    if (code == SQLITE_OK) {
         store.watchFile(name, folderName);
         return Opening::Open;
     }

@@ -492,6 +492,14 @@ constexpr const char* kKept =
     "You are offline. The share to Pinboard was kept and will be sent when you are back "
     "online.";
 
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 // Signs in to Pinboard through the board's Action button and waits for what the login brings on: the
 // share form, unless the test says otherwise.
 std::string signInThroughTheBoard(const std::string& shown = "Send to Pinboard")
@@ -657,30 +665,55 @@ TEST_F(OfflineScript, ADamagedKeychainIsSetAsideAndTheLoginKept)
     EXPECT_EQ(std::string(kept->view()), damaged);
 }
 
-// A keychain that cannot be written at all: the login the service accepted cannot be kept, and the user
-// is told so rather than shown the empty login form again with nothing said.
-TEST_F(OfflineScript, ALoginThatCannotBeKeptIsReported)
+// A keychain that cannot be used (here a folder in the file's place) is left as it is. The user is told
+// once that the logins cannot be read, rather than shown the empty login form as if signed out; the login
+// the service then accepts cannot be kept, and the user is told so too.
+TEST_F(OfflineScript, AKeychainThatCannotBeUsedIsToldOnce)
 {
-    // Where the keychain's file should be, a folder stands.
-    ASSERT_TRUE(
-        ns::FileManager::createDirectoryAtPath(home.file("device/Library/Keychains/keychain.sqlite"), true));
-    VelmoRun run = runTrusted(home, configuration, signInThroughTheBoard("Error") + "dump\n");
+    std::string file = home.file("device/Library/Keychains/keychain.sqlite");
+    ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(file, true));
+    // The login form comes up under the word; the login is checked with the service but cannot be kept; a
+    // second share asks for the login again, with no second word.
+    VelmoRun run =
+        runTrusted(home, configuration,
+                   "wait 0.5\npress Action\nalert More...\nwait 1\ndrag 160 400 160 100\nwait 1\n"
+                   "press Pinboard\nwait 1\nshot unreadable\ndump\nalert Close\ntype bob\n"
+                   "tap 207 141\ntype pa/ss:1\npress Login\nawait Error\ndump\nalert Close\nwait 1\n"
+                   "share SHKPinboard http://example.com/page A page\nwait 1\ndump\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("Your login could not be kept on this device"), std::string::npos) << run.out;
-    EXPECT_EQ(addsReceived(server), 0u);
+    std::vector<std::string> dumps;
+    for (std::size_t at = run.out.find("UIWindow "); at != std::string::npos;) {
+        std::size_t next = run.out.find("UIWindow ", at + 1);
+        dumps.push_back(run.out.substr(at, next - at));
+        at = next;
+    }
+    ASSERT_EQ(dumps.size(), 3u) << run.out;
+    const std::string loginForm = "UILabel (10 12; 83 19) \"Username\"";
+    const std::string unreadable =
+        "Your logins could not be read on this device: the keychain cannot be used. "
+        "You will be asked to log in.";
+    EXPECT_NE(dumps[0].find(loginForm), std::string::npos) << dumps[0];
+    EXPECT_NE(dumps[0].find(unreadable), std::string::npos) << dumps[0];
+    EXPECT_NE(dumps[1].find("Your login could not be kept on this device"), std::string::npos) << dumps[1];
+    EXPECT_NE(dumps[2].find(loginForm), std::string::npos) << dumps[2];
+    EXPECT_EQ(dumps[2].find("UIAlertView"), std::string::npos) << dumps[2];
+    EXPECT_EQ(occurrences(run.out, unreadable), 1u) << run.out;
+    // The alert's dark box over the form.
+    Shot shot(home, "unreadable");
+    ASSERT_TRUE(shot.isScreen());
+    EXPECT_TRUE(shot.at(160, 200).isNavy()) << shot.at(160, 200);
+    // The service had the login check, and no share; the folder is as it was.
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/v1/posts/get");
+    bool folder = false;
+    EXPECT_TRUE(ns::FileManager::fileExistsAtPath(file, &folder));
+    EXPECT_TRUE(folder);
 }
 
 } // namespace
 
 namespace {
-
-std::size_t occurrences(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 // A signed-in share form slides in for 0.4 s; a hurried finger taps its Send button (at 254, 42) three
 // times. Taps on the form still on its way, or already leaving, are ignored: a burst sends one share, or

@@ -468,4 +468,96 @@ TEST(Keychain, AFileReplacedOrDeletedByAnotherProcessIsOpenedAnew)
     }
 }
 
+// A keychain that is there but cannot be used is left as it is: every operation answers an I/O error (not
+// "no such item", which would read as signed out), and the log says why once.
+void expectUnusable(const std::string& why)
+{
+    std::string path = sec::Keychain::path();
+    struct stat before
+    {
+    };
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    std::string contents = S_ISREG(before.st_mode) ? contentsOf(path) : "";
+    ns::LogCapture log;
+    sec::Keychain::setInMemory(false);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(secretOf("svc", "me"), "<status -36>");
+        EXPECT_EQ(sec::itemAdd(*item("svc", "me", "new"), nullptr), sec::errSecIO);
+        EXPECT_EQ(sec::itemDelete(*item("svc", "me")), sec::errSecIO);
+    }
+    struct stat after
+    {
+    };
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (S_ISREG(before.st_mode)) {
+        EXPECT_EQ(contentsOf(path), contents);
+    }
+    EXPECT_EQ(access((path + "-journal").c_str(), F_OK), -1);
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines.back());
+    EXPECT_EQ(lines[0], "The keychain " + path + " cannot be used (" + why + "); it is left as it is");
+}
+
+TEST(Keychain, AKeychainThatCannotBeUsedIsLeftAsItIsAndSaidOnce)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"a folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
+         "Is a directory"},
+        {"a table of another shape",
+         [](const std::string& path) {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(other, "CREATE TABLE items (name TEXT, secret BLOB)", nullptr, nullptr,
+                                    nullptr),
+                       SQLITE_OK);
+             sqlite3_close(other);
+             ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+         },
+         "no such column: service"},
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         "it is not a file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(home.path() + "/Library/Keychains", true));
+        row.make(sec::Keychain::path());
+        expectUnusable(row.why);
+    }
+}
+
+// The file's flags, as chattr sets them; false when this filesystem or this user cannot.
+bool setFlags(const std::string& path, int flags)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+}
+
+TEST(Keychain, AnImmutableKeychainIsLeftAsItIsAndSaidOnce)
+{
+    testkit::TemporaryHome home;
+    ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(home.path() + "/Library/Keychains", true));
+    std::string path = sec::Keychain::path();
+    writeKeychain(path, "svc", "me", "kept");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    if (!setFlags(path, FS_IMMUTABLE_FL))
+        GTEST_SKIP() << "the file cannot be made immutable here (it needs root and a filesystem with the "
+                        "flag): "
+                     << std::strerror(errno);
+    expectUnusable("Operation not permitted");
+    EXPECT_TRUE(setFlags(path, 0)); // so that the home can go
+}
+
 } // namespace

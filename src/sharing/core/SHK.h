@@ -89,7 +89,8 @@ public:
     static void setUserExclusions(const ns::Ref<ns::Dictionary>& exclusions);
 
     // Credentials, one keychain item each: service authPrefix followed by the sharer id, account the key.
-    // Keychain failures are not reported: a value that cannot be read is nothing.
+    // A value that cannot be read is nothing; a keychain that cannot be read, or a login that cannot be
+    // kept, is told to the user in an alert (a keychain that cannot be read once, until it reads again).
     static std::optional<std::string> getAuthValueForKey(const std::string& key, const std::string& sharerId);
     static void setAuthValue(const std::string& value, const std::string& key, const std::string& sharerId);
     static void removeAuthValueForKey(const std::string& key, const std::string& sharerId);

@@ -16,6 +16,7 @@
 #include "sharing/core/SHKSharerClass.h"
 #include "sharing/core/SSKeychain.h"
 #include "sharing/reachability/Reachability.h"
+#include "system/Keychain.h"
 #include "uikit/AlertView.h"
 
 #include <algorithm>
@@ -181,9 +182,43 @@ void SHK::setUserExclusions(const ns::Ref<ns::Dictionary>& exclusions)
 
 // Credentials
 
+namespace {
+
+// The keychain's trouble, told to the user on the main thread.
+void tellOfTheKeychain(const std::string& message)
+{
+    auto show = [message] {
+        ui::AlertView::create(SHKLookupLocalizedText("Error"), SHKLookupLocalizedText(message), nullptr,
+                              SHKLookupLocalizedText("Close"))
+            ->show();
+    };
+    if (ns::isMainThread())
+        show();
+    else
+        ns::performOnMainThread(show, false);
+}
+
+} // namespace
+
 std::optional<std::string> SHK::getAuthValueForKey(const std::string& key, const std::string& sharerId)
 {
-    return SSKeychain::passwordForService(authService(sharerId), key);
+    ns::Ref<ns::Error> error;
+    std::optional<std::string> value = SSKeychain::passwordForService(authService(sharerId), key, &error);
+    // A keychain that cannot be read would show the login form as if the user had signed out, with
+    // nothing said. The user hears it once, and again only after the keychain has read once more.
+    static std::atomic<bool> told{false};
+    if (!error || error->code() == sec::errSecItemNotFound) {
+        if (told.load(std::memory_order_relaxed))
+            told = false;
+        return value;
+    }
+    if (told.exchange(true))
+        return value;
+    ns::log("ShareCore: the keychain could not be read (status %li)", error->code());
+    tellOfTheKeychain(
+        "Your logins could not be read on this device: the keychain cannot be used. You will be "
+        "asked to log in.");
+    return value;
 }
 
 void SHK::setAuthValue(const std::string& value, const std::string& key, const std::string& sharerId)
@@ -199,11 +234,8 @@ void SHK::setAuthValue(const std::string& value, const std::string& key, const s
     if (told.exchange(true))
         return;
     ns::performOnMainThread([] { told = false; }, false);
-    ui::AlertView::create(SHKLookupLocalizedText("Error"),
-                          SHKLookupLocalizedText("Your login could not be kept on this device: the keychain "
-                                                 "could not be written. You will be asked to log in again."),
-                          nullptr, SHKLookupLocalizedText("Close"))
-        ->show();
+    tellOfTheKeychain("Your login could not be kept on this device: the keychain could not be written. You "
+                      "will be asked to log in again.");
 }
 
 void SHK::removeAuthValueForKey(const std::string& key, const std::string& sharerId)
