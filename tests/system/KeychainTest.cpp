@@ -560,4 +560,31 @@ TEST(Keychain, AnImmutableKeychainIsLeftAsItIsAndSaidOnce)
     EXPECT_TRUE(setFlags(path, 0)); // so that the home can go
 }
 
+// The items' service and account read as one: pairs whose texts run together alike are still two items,
+// however often each was read.
+TEST(Keychain, ServicesAndAccountsThatRunTogetherStayApart)
+{
+    testkit::TemporaryHome home;
+    sec::Keychain::setInMemory(false);
+    struct Row
+    {
+        const char* service;
+        const char* account;
+        const char* secret; // nothing: not stored
+    };
+    const Row rows[] = {
+        {"a:b", "c", "first"}, {"a", "b:c", "second"}, {"ab", "c", nullptr},    {"a", "bc", "fourth"},
+        {"1:a", "b", "fifth"}, {"1", ":ab", nullptr},  {"", "1:ab", "seventh"},
+    };
+    for (const auto& row : rows)
+        if (row.secret) {
+            ASSERT_EQ(sec::itemAdd(*item(row.service, row.account, row.secret), nullptr), sec::errSecSuccess);
+        }
+    for (int pass = 0; pass < 2; ++pass) // read, then from what was kept
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.service) + " / " + row.account);
+            EXPECT_EQ(secretOf(row.service, row.account), row.secret ? row.secret : "<none>");
+        }
+}
+
 } // namespace
