@@ -132,6 +132,26 @@ bool mayRedirect(const URL& from, const URLRequest& next)
     return !(body && body->length() > 0) || sameOrigin(from, *next.URL());
 }
 
+// Header fields that hold what the caller has for one origin: its cookies and its credentials of every
+// kind ("Authorization", "Proxy-Authorization", "X-Verify-Credentials-Authorization", ...).
+bool holdsOriginSecret(std::string_view field)
+{
+    constexpr std::string_view credentials = "-Authorization";
+    return equalsIgnoringAsciiCase(field, "Cookie") || equalsIgnoringAsciiCase(field, "Authorization") ||
+           (field.size() >= credentials.size() &&
+            equalsIgnoringAsciiCase(field.substr(field.size() - credentials.size()), credentials));
+}
+
+void dropOriginSecrets(MutableURLRequest& request)
+{
+    std::vector<std::string> secrets;
+    for (const auto& [name, value] : request.headerFields())
+        if (holdsOriginSecret(name))
+            secrets.push_back(name);
+    for (const auto& name : secrets)
+        request.setValue(std::nullopt, name);
+}
+
 } // namespace
 
 URLConnection::URLConnection(Ref<URLRequest> request, Ref<URLConnectionDelegate> delegate)
@@ -319,9 +339,10 @@ void URLConnection::complete(long curlResult)
         proposed->setValue(std::nullopt, "Content-Type");
         proposed->setValue(std::nullopt, "Content-Length");
     }
-    // Credentials stay with the origin they were given for.
+    // Cookies and credentials stay with the origin they were given for; the new host gets the cookies the
+    // store holds for it, added as the hop goes out.
     if (!previous || !sameOrigin(*previous, *next))
-        proposed->setValue(std::nullopt, "Authorization");
+        dropOriginSecrets(*proposed);
     if (previous && !mayRedirect(*previous, *proposed)) {
         fail(makeError(URLErrorRedirectRefused));
         return;

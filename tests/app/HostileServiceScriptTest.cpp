@@ -2,6 +2,7 @@
 // runs a script whose login check is answered well and whose bookmark meets the misbehaviour; the screen
 // must tell the failure, the password must stay home, and velmo must not grow with the reply.
 #include "VelmoRun.h"
+#include "testing/LoopbackServer.h"
 #include "testing/RawServer.h"
 #include "testing/TemporaryHome.h"
 
@@ -118,6 +119,62 @@ TEST(HostileServiceScript, AMisbehavingServiceNeverShowsSavedNorTakesThePassword
         EXPECT_EQ(adds, row.adds) << "the bookmark went out once";
         EXPECT_TRUE(other.requests().empty()) << "the password stayed with the service";
         EXPECT_LT(childrenPeakBytes(), std::size_t(400) << 20);
+    }
+}
+
+// The feed reader signs its token fetch and its share with the session (cookies and an "Authorization"
+// header); a service that answers either with a redirect to another origin gets the share's result there,
+// but that other host sees nothing of the session.
+TEST(HostileServiceScript, ARedirectToAnotherOriginLeavesTheFeedReadersSessionHome)
+{
+    using testkit::ScriptedReply;
+    const char* const session[] = {"sid-9f3", "lsid-7c1", "auth-5e2"};
+    struct Row
+    {
+        const char* name;
+        const char* redirected; // the path answered with the redirect
+        int status;
+    };
+    const Row rows[] = {
+        {"the token answered with a 302", "/reader/api/0/token", 302},
+        {"the share answered with a 303", "/reader/api/0/item/edit", 303},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        testkit::LoopbackServer service, other;
+        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(other.start());
+        service.route("/accounts/ClientLogin",
+                      ScriptedReply::text(200, "SID=sid-9f3\nLSID=lsid-7c1\nAuth=auth-5e2\n"));
+        service.route("/reader/api/0/token", ScriptedReply::text(200, "edit-1"));
+        service.route("/reader/api/0/item/edit", ScriptedReply::text(200, "OK"));
+        service.route(row.redirected, ScriptedReply::redirect(other.url("/steal"), row.status));
+        other.route("/steal", ScriptedReply::text(201, "edit-1"));
+
+        VelmoRun run =
+            runScript(home,
+                      "share SHKGoogleReader http://example.com/page A page\nwait 1\ntype bob\n"
+                      "tap 207 141\ntype pw\npress Login\nawait Send to Google Reader\n"
+                      "press Send to Google Reader\nawait Saved!\ndump\n",
+                      {.config = settingsFile(home, {{"googleReaderURL", service.baseURL()},
+                                                     {"googleReaderSecureURL", service.baseURL()}})});
+        ASSERT_EQ(run.status, 0) << run.err << run.out;
+        EXPECT_NE(run.out.find("\"Saved!\""), std::string::npos) << run.out;
+
+        // The session went with every request to the service, and with none to the other host.
+        auto edit = service.requests().back();
+        EXPECT_EQ(edit.header("Authorization"), "GoogleLogin auth=auth-5e2");
+        auto stolen = other.requests();
+        ASSERT_EQ(stolen.size(), 1u);
+        EXPECT_EQ(stolen[0].method, "GET");
+        EXPECT_FALSE(stolen[0].header("Cookie"));
+        EXPECT_FALSE(stolen[0].header("Authorization"));
+        std::string seen = stolen[0].target + "\n" + stolen[0].body;
+        for (const auto& [name, value] : stolen[0].headers)
+            seen += "\n" + name + ": " + value;
+        for (const char* secret : session)
+            EXPECT_EQ(seen.find(secret), std::string::npos) << seen;
     }
 }
 
