@@ -80,6 +80,34 @@ std::optional<std::string> findField(const HTTPURLResponse::HeaderFields& fields
     return joined;
 }
 
+// The body length a head announces: URLResponseUnknownLength when it names none, nothing when what it
+// names is not one length (not digits alone, beyond 63 bits, or values that differ). Such a length cannot
+// be trusted to end the body, nor be read as "until the connection closes".
+std::optional<int64_t> announcedLength(const HTTPURLResponse::HeaderFields& fields)
+{
+    std::optional<int64_t> length;
+    for (const auto& [name, value] : fields) {
+        if (!equalsIgnoringAsciiCase(name, "Content-Length"))
+            continue;
+        // "Content-Length: 42, 42" repeats one length, as a field sent twice does.
+        for (const std::string& element : split(value, ",")) {
+            std::string_view digits = trimBlanks(element);
+            if (digits.empty())
+                return std::nullopt;
+            int64_t number = 0;
+            for (char c : digits) {
+                if (!isAsciiDigit(c) || number > (INT64_MAX - (c - '0')) / 10)
+                    return std::nullopt;
+                number = number * 10 + (c - '0');
+            }
+            if (length && *length != number)
+                return std::nullopt;
+            length = number;
+        }
+    }
+    return length.value_or(URLResponseUnknownLength);
+}
+
 } // namespace
 
 URLResponse::URLResponse(Ref<ns::URL> url, std::string mimeType, int64_t expectedContentLength,
@@ -117,20 +145,7 @@ ContentFacts contentFacts(const HTTPURLResponse::HeaderFields& fields)
             facts.encoding = toLowerAscii(value);
         }
     }
-    if (auto length = findField(fields, "Content-Length")) {
-        std::string_view digits = trimBlanks(*length);
-        int64_t value = 0;
-        bool valid = !digits.empty() && digits.size() <= 18;
-        for (char c : digits) {
-            if (c < '0' || c > '9') {
-                valid = false;
-                break;
-            }
-            value = value * 10 + (c - '0');
-        }
-        if (valid)
-            facts.length = value;
-    }
+    facts.length = announcedLength(fields).value_or(URLResponseUnknownLength);
     return facts;
 }
 
@@ -261,6 +276,8 @@ HTTPResponseHeadParser::State HTTPResponseHeadParser::addLine(std::string_view l
     }
 
     if (line.empty()) {
+        if (!announcedLength(m_fields))
+            return fail();
         m_state = State::Complete;
         return m_state;
     }

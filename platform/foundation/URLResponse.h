@@ -69,7 +69,8 @@ private:
 };
 
 // Reads a response head line by line, as the transfer hands it over ("HTTP/1.1 200 OK", fields, then an
-// empty line). Outside input: sizes are bounded and anything malformed is reported, never trusted.
+// empty line). Outside input: sizes are bounded and anything malformed is reported, never trusted; a
+// Content-Length that is not one length fails the head.
 class HTTPResponseHeadParser
 {
 public:

@@ -82,6 +82,10 @@ TEST(HostileServiceScript, AMisbehavingServiceNeverShowsSavedNorTakesThePassword
              std::this_thread::sleep_for(std::chrono::milliseconds(100));
              connection.reset();
          }},
+        {"a length beyond 64 bits, two bytes and a close",
+         [](RawConnection& connection, const RawServer&) {
+             connection.send("HTTP/1.1 201 Created\r\nContent-Length: 99999999999999999999999\r\n\r\nOK");
+         }},
         {"the connection closed unanswered", [](RawConnection&, const RawServer&) {}},
     };
     for (const auto& row : rows) {

@@ -131,12 +131,27 @@ TEST(HTTPResponseHead, ParsesStatusFieldsAndFolding)
     EXPECT_EQ(response.textEncodingName(), "utf-8");
     EXPECT_EQ(response.expectedContentLength(), ns::URLResponseUnknownLength);
     EXPECT_EQ(response.rawHeaderFields().size(), 6u);
+
+    // One length, however often it is said.
+    ns::HTTPResponseHeadParser repeated;
+    ASSERT_EQ(repeated.parse("HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\nContent-Length: 0005\r\n\r\n"),
+              ns::HTTPResponseHeadParser::State::Complete);
+    EXPECT_EQ(
+        ns::HTTPURLResponse(ns::URL::withString("http://h/"), 200, repeated.fields()).expectedContentLength(),
+        5);
 }
 
 TEST(HTTPResponseHead, RefusesWhatIsNotAResponse)
 {
-    const char* heads[] = {"GET / HTTP/1.1\r\n\r\n", "HTTP/1.1 2000 OK\r\n\r\n", "HTTP/1.1 abc\r\n\r\n",
-                           "HTTP/1.1 099 Low\r\n\r\n", "HTTP/1.1 200 OK\r\n folded first\r\n\r\n"};
+    const char* heads[] = {
+        "GET / HTTP/1.1\r\n\r\n", "HTTP/1.1 2000 OK\r\n\r\n", "HTTP/1.1 abc\r\n\r\n",
+        "HTTP/1.1 099 Low\r\n\r\n", "HTTP/1.1 200 OK\r\n folded first\r\n\r\n",
+        // A body length that is not one length.
+        "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 5, 6\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 6\r\n\r\n"};
     for (const char* head : heads) {
         SCOPED_TRACE(head);
         ns::HTTPResponseHeadParser parser;

@@ -79,6 +79,22 @@ std::shared_ptr<Listener> load(const ns::Ref<ns::URLRequest>& request, double li
     return listener;
 }
 
+// The same load made synchronously, its body collected into a buffer.
+Outcome loadIntoBuffer(const ns::Ref<ns::URLRequest>& request)
+{
+    std::vector<uint8_t> body;
+    ns::Ref<ns::URLResponse> response;
+    ns::Ref<ns::Error> error;
+    ns::URLConnection::sendSynchronousRequest(request, &response, &error, body);
+    Outcome outcome;
+    if (auto http = ns::cast<ns::HTTPURLResponse>(response))
+        outcome.statuses.push_back(http->statusCode());
+    outcome.bodyBytes = body.size();
+    outcome.error = error ? error->code() : 0;
+    outcome.done = true;
+    return outcome;
+}
+
 // Resident memory of this process, in bytes: now ("VmRSS") or at its peak ("VmHWM").
 std::size_t residentBytes(const std::string& field)
 {
@@ -111,6 +127,31 @@ bool contains(const std::string& text, std::string_view part)
     return text.find(part) != std::string::npos;
 }
 
+// The raw server answers a request with 200 MB of zeros.
+std::string servesTwoHundredMegabytes(Servers& at)
+{
+    at.raw.start([](RawConnection& connection) {
+        std::size_t length = std::size_t(200) << 20;
+        if (connection.readRequest() &&
+            connection.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n"))
+            connection.sendZeros(length);
+    });
+    return at.raw.url("/add");
+}
+
+// The raw server answers a request with these bytes, then closes the connection as a server does when
+// its reply is done.
+std::function<std::string(Servers&)> answersAndCloses(std::string reply)
+{
+    return [reply](Servers& at) {
+        at.raw.start([reply](RawConnection& connection) {
+            if (connection.readRequest())
+                connection.send(reply);
+        });
+        return at.raw.url("/add");
+    };
+}
+
 TEST(HostileServer, EachMisbehaviourEndsInAReportAndTakesNothingAway)
 {
     ns::ManualClockScope time;
@@ -124,11 +165,12 @@ TEST(HostileServer, EachMisbehaviourEndsInAReportAndTakesNothingAway)
         std::function<std::string(Servers&)> setUp;
         const char* method = "POST";
         double timeout = 30;
-        long error = 0;       // 0: the load finishes
-        int finalStatus = 0;  // the last status reported, 0 when none
-        bool warmUp = false;  // one GET to the raw server first, whose connection is kept
-        bool trickle = false; // the clock passes the timeout while the server still sends
-        bool inChild = false; // loaded in a child process whose memory growth is measured
+        long error = 0;          // 0: the load finishes
+        int finalStatus = 0;     // the last status reported, 0 when none
+        bool warmUp = false;     // one GET to the raw server first, whose connection is kept
+        bool trickle = false;    // the clock passes the timeout while the server still sends
+        bool inChild = false;    // loaded in a child process whose memory growth is measured
+        bool intoBuffer = false; // a synchronous load into a buffer, as each call of the note client is
         std::function<void(Servers&)> check = [](Servers&) {};
     };
     const Row rows[] = {
@@ -224,19 +266,16 @@ TEST(HostileServer, EachMisbehaviourEndsInAReportAndTakesNothingAway)
          .finalStatus = 200,
          .inChild = true},
         {.name = "plain reply of 200 MB",
-         .setUp =
-             [](Servers& at) {
-                 at.raw.start([](RawConnection& connection) {
-                     std::size_t length = std::size_t(200) << 20;
-                     if (connection.readRequest() && connection.send("HTTP/1.1 200 OK\r\nContent-Length: " +
-                                                                     std::to_string(length) + "\r\n\r\n"))
-                         connection.sendZeros(length);
-                 });
-                 return at.raw.url("/add");
-             },
+         .setUp = servesTwoHundredMegabytes,
          .error = ns::URLErrorDataLengthExceedsMaximum,
          .finalStatus = 200,
          .inChild = true},
+        {.name = "plain reply of 200 MB, collected into a buffer",
+         .setUp = servesTwoHundredMegabytes,
+         .error = ns::URLErrorDataLengthExceedsMaximum,
+         .finalStatus = 200,
+         .inChild = true,
+         .intoBuffer = true},
         {.name = "one byte at a time, for ever",
          .setUp =
              [](Servers& at) {
@@ -267,6 +306,19 @@ TEST(HostileServer, EachMisbehaviourEndsInAReportAndTakesNothingAway)
              },
          .error = ns::URLErrorNetworkConnectionLost,
          .finalStatus = 201},
+        {.name = "a head, 7 of 1000 bytes, then a close",
+         .setUp = answersAndCloses("HTTP/1.1 201 Created\r\nContent-Length: 1000\r\n\r\n1234567"),
+         .error = ns::URLErrorNetworkConnectionLost,
+         .finalStatus = 201},
+        {.name = "a chunked body cut short by a close",
+         .setUp =
+             answersAndCloses("HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n1234567\r\n"),
+         .error = ns::URLErrorNetworkConnectionLost,
+         .finalStatus = 201},
+        {.name = "a length beyond 64 bits, two bytes and a close",
+         .setUp =
+             answersAndCloses("HTTP/1.1 201 Created\r\nContent-Length: 99999999999999999999999\r\n\r\nOK"),
+         .error = ns::URLErrorBadServerResponse},
         {.name = "a kept connection closed unanswered",
          .setUp =
              [](Servers& at) {
@@ -311,23 +363,26 @@ TEST(HostileServer, EachMisbehaviourEndsInAReportAndTakesNothingAway)
                 ok = ok && outcome.bodyBytes <= ns::URLRequestDefaultMaximumResponseLength;
             return ok;
         };
+        auto loadInChild = [&] {
+            return row.intoBuffer ? loadIntoBuffer(request) : load(request, 60)->outcome;
+        };
         if (row.inChild && !testkit::BoundedChild::boundsMemory()) {
             // Under AddressSanitizer a fork taken while the servers' threads allocate can leave the child
             // waiting for ever on the sanitizer's allocator, and its quarantine keeps freed memory resident:
             // the outcome is checked here, the memory where the bound applies.
-            auto listener = load(request, 60);
-            EXPECT_TRUE(expect(listener->outcome)) << listener->outcome.error;
+            Outcome outcome = loadInChild();
+            EXPECT_TRUE(expect(outcome)) << outcome.error;
         } else if (row.inChild) {
             // A child of its own, held to a gigabyte more than this process's size, measures the peak.
             std::size_t addressSpace = residentBytes("VmSize") + (std::size_t(1) << 30);
             auto outcome = testkit::BoundedChild::run(
                 [&] {
                     std::size_t start = residentBytes("VmRSS");
-                    auto listener = load(request, 60);
+                    Outcome outcome = loadInChild();
                     std::size_t grown = residentBytes("VmHWM") - start;
                     std::printf("%s: peak memory grew by %zu KiB\n", row.name, grown / 1024);
                     std::fflush(stdout);
-                    return expect(listener->outcome) && grown < (std::size_t(48) << 20);
+                    return expect(outcome) && grown < (std::size_t(48) << 20);
                 },
                 {.cpuSeconds = 60, .addressSpaceBytes = addressSpace, .wallSeconds = 120});
             EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.describe();
