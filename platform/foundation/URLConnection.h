@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,11 @@ public:
     // from the reply's Content-Length: no copy per chunk, for large replies. False on failure.
     static bool sendSynchronousRequest(const Ref<URLRequest>& request, Ref<URLResponse>* response,
                                        Ref<Error>* error, std::vector<uint8_t>& body);
+
+    // Where this thread's loads connect: the network, unless a fuzzer names a local socket (in the
+    // abstract namespace) that stands for every host, each hop on a connection of its own. Nothing: the
+    // network again.
+    static void setLocalSocketForCurrentThread(std::optional<std::string> abstractName);
 
     // On the run loop of the calling thread; a second call does nothing.
     void start();

@@ -26,7 +26,18 @@ std::optional<std::string> urlPart(CURLU* url, CURLUPart part, unsigned flags = 
     return std::string(value);
 }
 
+std::optional<std::string>& threadLocalSocket()
+{
+    thread_local std::optional<std::string> name;
+    return name;
+}
+
 } // namespace
+
+void URLConnection::setLocalSocketForCurrentThread(std::optional<std::string> abstractName)
+{
+    threadLocalSocket() = std::move(abstractName);
+}
 
 // MARK: The address
 
@@ -119,6 +130,12 @@ void URLConnection::Transfer::setOptions(const std::string& wireURL)
         if (const char* value = std::getenv(name); value && *value)
             noProxy += std::string(",") + value;
     curl_easy_setopt(handle, CURLOPT_NOPROXY, noProxy.c_str()); // copied by libcurl
+    if (const auto& local = threadLocalSocket()) {
+        // Every host is the local socket, and no connection is kept: each hop meets the server anew.
+        curl_easy_setopt(handle, CURLOPT_ABSTRACT_UNIX_SOCKET, local->c_str());
+        curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    }
 }
 
 bool URLConnection::Transfer::setMethodAndBody(const MutableURLRequest& request)
