@@ -13,6 +13,7 @@
 #include "foundation/String.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -230,6 +231,9 @@ int openFolder(std::string& refusal)
     return fd;
 }
 
+// Whether a keychain was set aside since the user was last told.
+std::atomic<bool> setAsideUntold{false};
+
 // Moves the file at the path aside under the first free name ("keychain.damaged.sqlite", then
 // "keychain.damaged-2.sqlite"...), with its journal beside it, so that nothing overwrites it and the
 // journal is never played into the new file. Only the file of that identity is moved: one that another
@@ -253,6 +257,7 @@ bool setAside(const std::string& path, const Identity& identity, const char* why
         if (::linkat(AT_FDCWD, journal.c_str(), AT_FDCWD, (to + "-journal").c_str(), 0) == 0)
             ::unlink(journal.c_str());
         ns::log("The keychain %s; it was set aside as %s and a new one made", why, to);
+        setAsideUntold = true;
         return true;
     }
     return false;
@@ -662,6 +667,11 @@ void Keychain::setInMemory(bool inMemory)
     s.memory.reset();
     s.file.reset(); // opened anew, as after a restart
     s.refusal.clear();
+}
+
+bool Keychain::takeSetAside()
+{
+    return setAsideUntold.exchange(false);
 }
 
 void Keychain::failNextWith(OSStatus status)

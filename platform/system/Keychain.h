@@ -56,6 +56,9 @@ public:
     static void setInMemory(bool inMemory);
     // The next operation answers `status` without doing anything (tests of failure paths).
     static void failNextWith(OSStatus status);
+    // Whether a damaged keychain, or a link in its place, was set aside (its items no longer read) since
+    // this was last asked: the user is to be told that the logins are gone.
+    static bool takeSetAside();
     // The database file of the current home.
     static std::string path();
 };

@@ -643,7 +643,8 @@ TEST_F(OfflineScript, TwoProcessesQueueingAtOnceKeepEveryShare)
     EXPECT_EQ(shares, expected);
 }
 
-// A keychain file that cannot be read is set aside, and the login the service accepted is kept.
+// A keychain file that cannot be read is set aside, the user is told once that the logins are gone, and
+// the login the service then accepts is kept.
 TEST_F(OfflineScript, ADamagedKeychainIsSetAsideAndTheLoginKept)
 {
     std::string folder = home.file("device/Library/Keychains");
@@ -651,14 +652,27 @@ TEST_F(OfflineScript, ADamagedKeychainIsSetAsideAndTheLoginKept)
     const std::string damaged(8192, '\x5a');
     ASSERT_TRUE(ns::FileManager::writeAtomically(folder + "/keychain.sqlite", damaged));
 
-    VelmoRun run = runTrusted(home, configuration, signInThroughTheBoard() + "dump\n");
+    const std::string told = "Your logins could not be read on this device: the keychain was damaged and has "
+                             "been set aside. You will be asked to log in again.";
+    VelmoRun run =
+        runTrusted(home, configuration,
+                   "wait 0.5\npress Action\nalert More...\nwait 1\ndrag 160 400 160 100\nwait 1\n"
+                   "press Pinboard\nwait 1\ndump\nalert Close\ntype bob\ntap 207 141\ntype pa/ss:1\n"
+                   "press Login\nawait Send to Pinboard\ndump\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    // The share form follows the login, and the next start needs no login: the share goes straight out.
-    EXPECT_NE(run.out.find("Send to Pinboard"), std::string::npos) << run.out;
+    std::size_t second = run.out.find("UIWindow ", run.out.find("UIWindow ") + 1);
+    ASSERT_NE(second, std::string::npos) << run.out;
+    // Over the login form, once; the share form follows the login.
+    EXPECT_NE(run.out.find(told), std::string::npos) << run.out;
+    EXPECT_LT(run.out.find(told), second) << run.out;
+    EXPECT_EQ(occurrences(run.out, told), 1u) << run.out;
+    EXPECT_NE(run.out.find("Send to Pinboard", second), std::string::npos) << run.out;
+    // The next start needs no login, nor is told anything: the share goes straight out.
     run = runTrusted(
         home, configuration,
         "share SHKPinboard http://example.com/page A page\nwait 1\npress Send to Pinboard\nawait Saved!\n");
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find(told), std::string::npos) << run.out;
     EXPECT_EQ(addsReceived(server), 1u);
     auto kept = ns::FileManager::contentsAtPath(folder + "/keychain.damaged.sqlite");
     ASSERT_TRUE(kept);

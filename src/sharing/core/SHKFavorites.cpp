@@ -207,6 +207,9 @@ std::optional<std::string> SHK::getAuthValueForKey(const std::string& key, const
     // A keychain that cannot be read would show the login form as if the user had signed out, with
     // nothing said. The user hears it once, and again only after the keychain has read once more.
     static std::atomic<bool> told{false};
+    if (sec::Keychain::takeSetAside())
+        tellOfTheKeychain("Your logins could not be read on this device: the keychain was damaged and has "
+                          "been set aside. You will be asked to log in again.");
     if (!error || error->code() == sec::errSecItemNotFound) {
         if (told.load(std::memory_order_relaxed))
             told = false;
