@@ -19,6 +19,21 @@ std::string picture(const testkit::TemporaryHome& home, const std::string& name)
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+// How many pixels of `rows` whole rows differ between the picture `a` from row `fromA` on and the picture
+// `b` from row `fromB` on.
+std::size_t differingPixels(const Shot& a, std::size_t fromA, const Shot& b, std::size_t fromB,
+                            std::size_t rows)
+{
+    std::size_t differing = 0;
+    for (std::size_t y = 0; y < rows; ++y) {
+        for (std::size_t x = 0; x < 320; ++x) {
+            Colour p = a.at(x, fromA + y), q = b.at(x, fromB + y);
+            differing += p.red != q.red || p.green != q.green || p.blue != q.blue;
+        }
+    }
+    return differing;
+}
+
 // The tile editor flips in over the board and flips back out: pictures taken on the way show neither end.
 TEST(TransitionScript, AHalfWayShotOfAFlipShowsTheFrameInBetween)
 {
@@ -56,6 +71,42 @@ dump
     // Once the flip back has ended, the board is as it was.
     EXPECT_EQ(picture(home, "board-again"), board);
     EXPECT_EQ(run.out.find("Settings"), std::string::npos) << run.out;
+}
+
+// The feedback mail's composer covers the board from below and goes back down: half-way either way, the
+// board's upper half stands where it was and the composer's upper half shows below it.
+TEST(TransitionScript, ACoverSlidesUpOverTheBoardAndBackDownOffIt)
+{
+    testkit::TemporaryHome home;
+    VelmoRun run = runScript(home, R"(wait 0.5
+shot board
+press Compose
+wait 0.2
+shot sliding-up
+wait 1
+shot composer
+press Cancel
+wait 0.2
+shot sliding-down
+wait 1
+shot board-again
+)",
+                             {.shots = true});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Shot board(home, "board"), composer(home, "composer");
+    ASSERT_TRUE(board.isScreen());
+    ASSERT_TRUE(composer.isScreen());
+    // Below the status bar the screen is 460 points high; half-way the cover has come up 230 of them.
+    constexpr std::size_t top = 20, half = 230;
+    ASSERT_GT(differingPixels(board, top, composer, top, half), 10000u);
+    for (const char* between : {"sliding-up", "sliding-down"}) {
+        SCOPED_TRACE(between);
+        Shot shot(home, between);
+        ASSERT_TRUE(shot.isScreen());
+        EXPECT_EQ(differingPixels(shot, top, board, top, half), 0u);
+        EXPECT_EQ(differingPixels(shot, top + half, composer, top, half), 0u);
+    }
+    EXPECT_EQ(picture(home, "board-again"), picture(home, "board"));
 }
 
 // Send pressed as soon as the tweet sheet shows: the press waits for the sheet to arrive, one tweet is
