@@ -2,6 +2,7 @@
 
 #include "foundation/Ascii.h"
 #include "foundation/ClassRegistry.h"
+#include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Sandbox.h"
@@ -127,30 +128,84 @@ std::vector<ns::Ref<Window>> Application::windows() const
     return result;
 }
 
-void Application::sendEvent(Event& event)
+namespace {
+
+void sendToWindows(Event& event)
 {
-    if (isIgnoringInteractionEvents()) {
-        // A touch that began before is cancelled where it is; none reaches a view again.
-        for (const auto& touch : event.allTouches()) {
-            if (!touch->view() || !touch->window())
-                continue;
-            if (touch->phase() != TouchPhase::Began) {
-                touch->setPhase(TouchPhase::Cancelled);
-                TouchSet one;
-                one.add(touch);
-                auto keep = touch->view();
-                keep->touchesCancelled(one, &event);
-            }
-            touch->setView(nullptr);
-        }
-        return;
-    }
     std::vector<ns::Ref<Window>> targets;
     for (const auto& touch : event.allTouches())
         if (touch->window() && std::find(targets.begin(), targets.end(), touch->window()) == targets.end())
             targets.push_back(touch->window());
     for (const auto& window : targets)
         window->sendEvent(event);
+}
+
+bool isDown(const Touch& touch)
+{
+    return touch.view() && touch.window() && touch.phase() != TouchPhase::Ended &&
+           touch.phase() != TouchPhase::Cancelled;
+}
+
+} // namespace
+
+void Application::sendEvent(Event& event)
+{
+    if (isIgnoringInteractionEvents()) {
+        // A finger that lands meanwhile reaches no view; one still down on a view is cancelled there.
+        std::vector<ns::Ref<Touch>> down;
+        for (const auto& touch : event.allTouches()) {
+            if (touch->phase() != TouchPhase::Began && isDown(*touch))
+                down.push_back(touch);
+            else
+                touch->setView(nullptr);
+        }
+        cancelTouches(down);
+        return;
+    }
+    // Known as down before any view hears of it: the view's answer may set a screen on its way.
+    for (const auto& touch : event.allTouches()) {
+        bool known = std::any_of(m_touchesDown.begin(), m_touchesDown.end(),
+                                 [&](const ns::Weak<Touch>& weak) { return weak.lock() == touch; });
+        if (!known && isDown(*touch))
+            m_touchesDown.push_back(touch);
+    }
+    sendToWindows(event);
+    std::erase_if(m_touchesDown, [](const ns::Weak<Touch>& weak) {
+        auto touch = weak.lock();
+        return !touch || !isDown(*touch);
+    });
+}
+
+void Application::beginIgnoringInteractionEvents()
+{
+    if (m_ignoringInteraction++ > 0)
+        return;
+    // A screen starts on its way: the fingers down are cancelled now rather than at their next move, so
+    // a control they hold lets go of its highlight, and one lifted after the screen has come acts on
+    // nothing.
+    std::vector<ns::Ref<Touch>> down;
+    for (const auto& weak : m_touchesDown)
+        if (auto touch = weak.lock(); touch && isDown(*touch))
+            down.push_back(touch);
+    m_touchesDown.clear();
+    cancelTouches(down);
+}
+
+void Application::cancelTouches(const std::vector<ns::Ref<Touch>>& touches)
+{
+    if (touches.empty())
+        return;
+    TouchSet cancelled;
+    for (const auto& touch : touches) {
+        touch->setPhase(TouchPhase::Cancelled);
+        cancelled.add(touch);
+    }
+    auto event = Event::create();
+    event->setTouches(cancelled);
+    event->setTimestamp(ns::Clock::current().now());
+    sendToWindows(*event);
+    for (const auto& touch : touches)
+        touch->setView(nullptr);
 }
 
 void Application::windowBecameVisible(const ns::Ref<Window>& window)
@@ -314,6 +369,7 @@ void Application::reset()
     m_badgeNumber = 0;
     m_state = ApplicationState::Inactive;
     m_ignoringInteraction = 0;
+    m_touchesDown.clear();
 }
 
 } // namespace ui

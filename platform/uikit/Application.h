@@ -16,6 +16,7 @@ namespace ui {
 
 class ApplicationDelegate;
 class Event;
+class Touch;
 class Window;
 
 enum class InterfaceOrientation {
@@ -61,10 +62,10 @@ public:
     ns::Ref<Window> keyWindow() const;
     // The visible windows, from the lowest level to the highest (later ones above within a level).
     std::vector<ns::Ref<Window>> windows() const;
-    // While interaction is ignored (a screen is on its way), touches reach no view: new ones are dropped
-    // and those already down are cancelled. The calls nest.
+    // While interaction is ignored (a screen is on its way), touches reach no view: the fingers down when
+    // it begins are cancelled then, and those that land meanwhile are dropped. The calls nest.
     virtual void sendEvent(Event& event);
-    void beginIgnoringInteractionEvents() { ++m_ignoringInteraction; }
+    void beginIgnoringInteractionEvents();
     void endIgnoringInteractionEvents()
     {
         if (m_ignoringInteraction > 0)
@@ -134,6 +135,8 @@ protected:
 
 private:
     void post(const char* name);
+    // Cancels the touches where they are, each view hearing of its own; none reaches a view again.
+    void cancelTouches(const std::vector<ns::Ref<Touch>>& touches);
 
     ns::Ref<ApplicationDelegate> m_delegate;
     std::vector<ns::Weak<Window>> m_windows;
@@ -151,6 +154,8 @@ private:
     long m_badgeNumber = 0;
     ApplicationState m_state = ApplicationState::Inactive;
     int m_ignoringInteraction = 0;
+    // The fingers down on a view, as the events brought them.
+    std::vector<ns::Weak<Touch>> m_touchesDown;
     std::function<void(const std::string&)> m_openURLObserver;
 };
 

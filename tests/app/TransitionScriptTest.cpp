@@ -109,6 +109,40 @@ shot board-again
     EXPECT_EQ(picture(home, "board-again"), picture(home, "board"));
 }
 
+// An empty tile opens the people list 0.4 s after its tap, turning the board over. A finger that went
+// down on Compose just after the tap and rests there as the board starts turning is let go of: half-way,
+// the board turns as it does with no finger on it, Compose not pressed, and the board comes back as it was;
+// the finger lifted meanwhile brings no composer.
+TEST(TransitionScript, AFingerDownAsTheBoardTurnsOverPressesNothing)
+{
+    testkit::TemporaryHome home;
+    VelmoRun run = runScript(home, R"(wait 0.5
+shot board
+tap 55 117
+wait 0.5
+shot turning
+wait 1
+press Cancel
+wait 1
+tap 55 117
+drag 212 468 212 468 25
+shot turning-held
+wait 1
+press Cancel
+wait 1
+shot board-again
+dump
+)",
+                             {.shots = true});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string turning = picture(home, "turning");
+    ASSERT_FALSE(turning.empty());
+    EXPECT_NE(turning, picture(home, "board"));
+    EXPECT_EQ(picture(home, "turning-held"), turning);
+    EXPECT_EQ(picture(home, "board-again"), picture(home, "board"));
+    EXPECT_EQ(run.out.find("New Message"), std::string::npos) << run.out;
+}
+
 // Send pressed as soon as the tweet sheet shows: the press waits for the sheet to arrive, one tweet is
 // written, and the sheet goes; there is no Send left to press a second time.
 TEST(TransitionScript, ASendRightAfterTheSheetShowsPostsOneTweetAndClosesIt)

@@ -248,6 +248,52 @@ TEST_F(Controllers, AScreenOnItsWayTakesNoTouches)
     EXPECT_EQ(presses, 1);
 }
 
+// A finger on a button when a screen starts on its way is cancelled then, whether it rests there or its
+// landing set the screen going: the button lets go of its highlight at once, and the finger lifted after
+// the screen has arrived presses nothing.
+TEST_F(Controllers, AFingerDownWhenAScreenStartsOnItsWayIsCancelledThen)
+{
+    struct Row
+    {
+        const char* name;
+        bool presentsOnTouchDown;
+    } rows[] = {{"resting", false}, {"landing", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto root = ns::make<LoggingController>("root");
+        window->setRootViewController(root);
+        auto modal = ns::make<LoggingController>("modal");
+        int presses = 0, cancels = 0;
+        auto button = ui::Button::buttonWithType(ui::ButtonType::RoundedRect);
+        button->setFrame(cg::makeRect(60, 200, 200, 44));
+        button->addTarget(
+            nullptr, [&](const ns::Id&) { ++presses; }, ui::ControlEventTouchUpInside);
+        button->addTarget(
+            nullptr, [&](const ns::Id&) { ++cancels; }, ui::ControlEventTouchCancel);
+        if (row.presentsOnTouchDown)
+            button->addTarget(
+                nullptr, [&](const ns::Id&) { root->presentViewController(modal, true); },
+                ui::ControlEventTouchDown);
+        root->view()->addSubview(button);
+
+        auto held = driver.touchDown({cg::makePoint(160, 222)});
+        if (!row.presentsOnTouchDown) {
+            EXPECT_TRUE(button->isHighlighted());
+            root->presentViewController(modal, true);
+        }
+        ASSERT_TRUE(ui::Application::sharedApplication().isIgnoringInteractionEvents());
+        EXPECT_FALSE(button->isHighlighted());
+        EXPECT_EQ(cancels, 1);
+        EXPECT_EQ(held[0]->phase(), ui::TouchPhase::Cancelled);
+        driver.advance(1);
+        ASSERT_FALSE(ui::Application::sharedApplication().isIgnoringInteractionEvents());
+        driver.touchUp(held);
+        EXPECT_EQ(presses, 0);
+        EXPECT_EQ(cancels, 1);
+        EXPECT_FALSE(button->isHighlighted());
+    }
+}
+
 TEST_F(Controllers, AModalsParentIsItsPresenterBeforeSystem5)
 {
     struct Row
