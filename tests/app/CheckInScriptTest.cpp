@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -23,6 +24,16 @@ constexpr const char* kCheckIn = "/v2/checkins/add?oauth_token=TOKEN9&v=20110927
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// Whether a line of the dump holds both parts.
+bool hasLine(const std::string& screen, const std::string& first, const std::string& second)
+{
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);)
+        if (contains(line, first) && contains(line, second))
+            return true;
+    return false;
 }
 
 // A fake check-in service: every sign-in gives the token TOKEN9; the first `refusals` check-ins are refused
@@ -113,6 +124,37 @@ TEST(CheckInScript, EachRoadToACheckInSendsItOnceAndClosesEveryScreen)
         for (const char* gone :
              {"\"Check In\"", "\"Nearby Places\"", "UITextView", "UIWebView", "\"Cancel\""})
             EXPECT_FALSE(contains(screen, gone)) << gone << " in\n" << screen;
+    }
+}
+
+// A place tapped twice in quick succession, among the places around and among those a search found: one
+// check-in form comes, over the list (its back button leads there), and checks in once at that place from
+// where the device is; no overlay is left waiting for a position.
+TEST(CheckInScript, APlaceTappedTwiceQuicklyBringsOneFormAndOneCheckIn)
+{
+    struct Row
+    {
+        const char* name;
+        const char* search; // what the user does on the list before the taps
+    };
+    const Row rows[] = {
+        {"places around", ""},
+        {"places searched for", "tap 160 86\ntype Cafe\\n\nwait 5\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        CheckInService service(home, 0);
+        VelmoRun run = runCheckIn(home, service,
+                                  std::string("sharetext SHKFoursquareV2 Bonjour\nwait 20\n") + row.search +
+                                      "doubletap 160 130\nwait 1\ndump\npress Check In\nawait Saved!\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string screen = screenOf(run);
+        EXPECT_TRUE(hasLine(screen, "UIButton", "\"Nearby Places\"")) << screen; // the back button
+        EXPECT_FALSE(contains(screen, "Determine your location...")) << screen;
+        EXPECT_EQ(service.checkIns(), 1u);
+        ASSERT_FALSE(service.server.requests().empty());
+        EXPECT_EQ(service.server.requests().back().target, kCheckIn);
     }
 }
 

@@ -225,11 +225,16 @@ void SHKFoursquareV2VenuesForm::tableViewDidSelectRowAtIndexPath(ui::TableView& 
     auto venue = (*list)[indexPath.row()];
     // Leaving the screen stops following the position and forgets it: the position goes along first.
     auto position = m_location;
-    if (auto navigation = navigationController())
+    // The list pops itself only: a second pick can come while the form of the first is up (a quick second
+    // tap), and that form stays, with what the user typed in it.
+    auto* navigation = navigationController();
+    if (navigation && navigation->topViewController().get() == this)
         navigation->popViewControllerAnimated(false);
     if (auto sharer = delegate()) {
         sharer->setVenue(venue);
-        sharer->setLocation(position);
+        // A list off the screen knows no position: the one handed over before stays.
+        if (position)
+            sharer->setLocation(position);
         sharer->showFoursquareV2CheckInForm();
     }
 }
