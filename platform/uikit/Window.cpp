@@ -117,6 +117,9 @@ void Window::sendEvent(Event& event)
             for (const auto& touch : event.allTouches())
                 if (touch->phase() == phase && touch->view() == view)
                     touches.add(touch);
+            // A view told earlier in this event may have set a screen going, cancelling the rest.
+            if (touches.empty())
+                continue;
             switch (phase) {
             case TouchPhase::Began:
                 view->touchesBegan(touches, &event);

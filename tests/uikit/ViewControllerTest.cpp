@@ -249,48 +249,59 @@ TEST_F(Controllers, AScreenOnItsWayTakesNoTouches)
 }
 
 // A finger on a button when a screen starts on its way is cancelled then, whether it rests there or its
-// landing set the screen going: the button lets go of its highlight at once, and the finger lifted after
-// the screen has arrived presses nothing.
+// landing set the screen going (beside another finger landing at once on another button): each button
+// lets go of its highlight at once, and the fingers lifted after the screen has arrived press nothing.
 TEST_F(Controllers, AFingerDownWhenAScreenStartsOnItsWayIsCancelledThen)
 {
     struct Row
     {
         const char* name;
         bool presentsOnTouchDown;
-    } rows[] = {{"resting", false}, {"landing", true}};
+        std::size_t fingers;
+    } rows[] = {{"resting", false, 1}, {"landing", true, 1}, {"landing beside another", true, 2}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto root = ns::make<LoggingController>("root");
         window->setRootViewController(root);
         auto modal = ns::make<LoggingController>("modal");
         int presses = 0, cancels = 0;
-        auto button = ui::Button::buttonWithType(ui::ButtonType::RoundedRect);
-        button->setFrame(cg::makeRect(60, 200, 200, 44));
-        button->addTarget(
-            nullptr, [&](const ns::Id&) { ++presses; }, ui::ControlEventTouchUpInside);
-        button->addTarget(
-            nullptr, [&](const ns::Id&) { ++cancels; }, ui::ControlEventTouchCancel);
-        if (row.presentsOnTouchDown)
+        std::vector<ns::Ref<ui::Button>> buttons;
+        std::vector<cg::Point> fingers;
+        for (std::size_t i = 0; i < row.fingers; ++i) {
+            auto button = ui::Button::buttonWithType(ui::ButtonType::RoundedRect);
+            button->setFrame(cg::makeRect(60, 200 + 100 * cg::Float(i), 200, 44));
             button->addTarget(
+                nullptr, [&](const ns::Id&) { ++presses; }, ui::ControlEventTouchUpInside);
+            button->addTarget(
+                nullptr, [&](const ns::Id&) { ++cancels; }, ui::ControlEventTouchCancel);
+            root->view()->addSubview(button);
+            buttons.push_back(button);
+            fingers.push_back(cg::makePoint(160, 222 + 100 * cg::Float(i)));
+        }
+        if (row.presentsOnTouchDown)
+            buttons[0]->addTarget(
                 nullptr, [&](const ns::Id&) { root->presentViewController(modal, true); },
                 ui::ControlEventTouchDown);
-        root->view()->addSubview(button);
 
-        auto held = driver.touchDown({cg::makePoint(160, 222)});
+        auto held = driver.touchDown(fingers);
         if (!row.presentsOnTouchDown) {
-            EXPECT_TRUE(button->isHighlighted());
+            EXPECT_TRUE(buttons[0]->isHighlighted());
             root->presentViewController(modal, true);
         }
         ASSERT_TRUE(ui::Application::sharedApplication().isIgnoringInteractionEvents());
-        EXPECT_FALSE(button->isHighlighted());
-        EXPECT_EQ(cancels, 1);
-        EXPECT_EQ(held[0]->phase(), ui::TouchPhase::Cancelled);
+        EXPECT_EQ(cancels, 1); // the first button had begun tracking; the other never began
+        for (std::size_t i = 0; i < row.fingers; ++i) {
+            EXPECT_FALSE(buttons[i]->isHighlighted()) << i;
+            EXPECT_FALSE(buttons[i]->isTracking()) << i;
+            EXPECT_EQ(held[i]->phase(), ui::TouchPhase::Cancelled) << i;
+        }
         driver.advance(1);
         ASSERT_FALSE(ui::Application::sharedApplication().isIgnoringInteractionEvents());
         driver.touchUp(held);
         EXPECT_EQ(presses, 0);
         EXPECT_EQ(cancels, 1);
-        EXPECT_FALSE(button->isHighlighted());
+        for (const auto& button : buttons)
+            EXPECT_FALSE(button->isHighlighted());
     }
 }
 
