@@ -110,7 +110,8 @@ TEST(HostileServiceScript, AMisbehavingServiceNeverShowsSavedNorTakesThePassword
         std::string base = "http://127.0.0.1:" + std::to_string(service.port());
         // A trickle is seen to its end by moving the device's clock past the request's 90 s.
         std::string script = "share SHKInstapaper http://example.com/page A page\nwait 1\ntype bob\n"
-                             "tap 207 141\ntype s3cret\npress Login\n";
+                             "tap 207 141\ntype " +
+                             std::string(Password) + "\npress Login\n";
         script += row.slow ? "wait 95\n" : "await There was a problem saving to Instapaper.\n";
         script += "dump\n";
         VelmoRun run = runScript(home, script, {.config = settingsFile(home, {{"instapaperURL", base}})});
