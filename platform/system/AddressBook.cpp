@@ -274,10 +274,10 @@ public:
     {
         if (m_path.empty())
             return;
-        auto text = ns::FileManager::stringWithContentsOfFile(m_path);
-        if (!text)
+        auto data = ns::FileManager::contentsAtPath(m_path);
+        if (!data)
             return;
-        for (auto& line : ns::split(*text, "\n")) {
+        for (auto& line : ns::split(data->view(), "\n")) {
             auto tab = line.find('\t');
             if (tab == std::string::npos)
                 continue;
@@ -358,11 +358,13 @@ ns::Ref<AddressBook> AddressBook::fromVCard(std::string_view text, const std::st
         if (ns::trimWhitespace(line).empty())
             continue;
         anyLine = true;
-        auto property = parseLine(line);
+        // A byte that is not UTF-8 costs its card only, as a line that is not a property does.
+        bool utf8 = ns::isValidUtf8(line);
+        auto property = utf8 ? parseLine(line) : std::nullopt;
         if (!property) {
             if (open) {
-                fault(ns::format("contact card at line %d skipped: line %d is not a property", open->line,
-                                 number),
+                fault(ns::format("contact card at line %d skipped: line %d is %s", open->line, number,
+                                 utf8 ? "not a property" : "not UTF-8 text"),
                       true);
                 open.reset();
             } else {
@@ -420,10 +422,11 @@ ns::Ref<AddressBook> AddressBook::create(ns::Ref<ns::Error>* error)
     if (!ns::FileManager::fileExistsAtPath(path))
         return ns::Factory<AddressBook>::make(std::vector<ns::Ref<Person>>{},
                                               "there is no address book file");
-    auto text = ns::FileManager::stringWithContentsOfFile(path, error);
-    if (!text)
+    // Read as bytes: a card that is not UTF-8 text is skipped alone.
+    auto data = ns::FileManager::contentsAtPath(path, error);
+    if (!data)
         return nullptr;
-    return fromVCard(*text, path + ".ids");
+    return fromVCard(data->view(), path + ".ids");
 }
 
 std::string AddressBook::defaultPath()

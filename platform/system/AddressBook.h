@@ -74,7 +74,8 @@ public:
     static ns::Ref<AddressBook> create(ns::Ref<ns::Error>* error = nullptr);
     // Reads vCard text. Record identifiers come from the store file beside the book when one is named, so
     // they stay the same across launches and edits; otherwise they count from 1 in card order. Malformed
-    // cards are skipped with a log line, and the book is then not read whole.
+    // cards (a line that is not a property, a byte that is not UTF-8) are skipped with a log line, and the
+    // book is then not read whole.
     static ns::Ref<AddressBook> fromVCard(std::string_view text, const std::string& identifierFile = {});
     static ns::Ref<AddressBook> withPeople(std::vector<ns::Ref<Person>> people);
 

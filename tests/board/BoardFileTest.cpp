@@ -341,7 +341,7 @@ TEST_F(BoardFileTest, ContactsAreResetOnlyAgainstAnAddressBookReadWhole)
         {"cut inside the second card", AnnaCard + BobCard.substr(0, 40), "has no END"},
         {"a card without its end", AnnaCard.substr(0, AnnaCard.size() - 11) + BobCard, "has no END"},
         {"cut inside a BEGIN line", AnnaCard + "BEGIN:VCA", "is not part of a contact card"},
-        {"not UTF-8", AnnaCard + "\xff\xfe" + BobCard, "could not be read"},
+        {"not UTF-8", AnnaCard + "\xff\xfe" + BobCard, "line 6 is not part of a contact card"},
         {"no file", std::nullopt, "there is no address book file"},
     };
     for (const auto& row : rows) {

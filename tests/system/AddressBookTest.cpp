@@ -121,6 +121,9 @@ TEST(AddressBook, TellsWhetherItWasReadWholeAndWhyNot)
          "line 1 ends a contact card that never began"},
         {"a card without a name", one + card("TEL:3\r\n"), 1, "it has no name and no organisation"},
         {"a line that is not a property", one + card("N:A;B;;;\r\nno colon\r\n"), 1, "is not a property"},
+        {"a card with a byte that is not UTF-8", card("N:M\xFCller;Jan;;;\r\nTEL:3\r\n") + one + two, 2,
+         "contact card at line 1 skipped: line 3 is not UTF-8 text"},
+        {"a sequence cut by folding, joined again", card("N:M\xC3\r\n \xBCller;Jan;;;\r\n") + one, 2, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -141,6 +144,28 @@ TEST(AddressBook, TellsWhetherItWasReadWholeAndWhyNot)
     EXPECT_EQ(missing->count(), 0u);
     EXPECT_FALSE(missing->isReadWhole());
     EXPECT_EQ(missing->notReadWholeReason(), "there is no address book file");
+}
+
+TEST(AddressBook, ACardThatIsNotUtf8CostsOnlyItself)
+{
+    TemporaryFolder folder;
+    std::string path = folder.path() + "/Contacts.vcf";
+    std::string text = card("N:Berg;Anna;;;\r\nTEL:1\r\n") + card("N:M\xFCller;Jan;;;\r\nTEL:2\r\n") +
+                       card("N:Zetterlund;Zoe;;;\r\nTEL:3\r\n");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(file);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    ab::AddressBook::setDefaultPath(path);
+    ns::LogCapture log;
+    auto book = ab::AddressBook::create();
+    ab::AddressBook::setDefaultPath("");
+    ASSERT_TRUE(book);
+    ASSERT_EQ(book->count(), 2u);
+    EXPECT_EQ(book->allPeople()[0]->firstName(), "Anna");
+    EXPECT_EQ(book->allPeople()[1]->firstName(), "Zoe");
+    EXPECT_FALSE(book->isReadWhole());
+    EXPECT_TRUE(log.contains("contact card at line 6 skipped: line 8 is not UTF-8 text"));
 }
 
 TEST(AddressBook, IdentifiersSurviveRelaunchesAndEdits)
