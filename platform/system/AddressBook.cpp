@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ab {
 namespace {
@@ -267,6 +269,8 @@ std::string identityKey(const Person::Fields& fields)
            fields.organization.value_or("");
 }
 
+// Keeps each card's record identifier across launches, by card key. Cards that share a key (two people of
+// the same name without a UID) keep theirs by their order among those cards.
 class IdentifierStore
 {
 public:
@@ -277,27 +281,31 @@ public:
         auto data = ns::FileManager::contentsAtPath(m_path);
         if (!data)
             return;
-        for (auto& line : ns::split(data->view(), "\n")) {
+        auto lines = ns::split(data->view(), "\n");
+        m_keys.reserve(lines.size());
+        for (auto& line : lines) {
             auto tab = line.find('\t');
             if (tab == std::string::npos)
                 continue;
             int64_t id = ns::integerValue(line.substr(0, tab));
             if (id <= 0 || id > INT32_MAX)
                 continue;
-            m_ids.emplace(line.substr(tab + 1), static_cast<RecordID>(id));
+            m_keys[line.substr(tab + 1)].ids.push_back(static_cast<RecordID>(id));
             m_next = std::max<int64_t>(m_next, id + 1);
         }
     }
 
-    RecordID idFor(const std::string& key, std::set<RecordID>& taken)
+    RecordID idFor(const std::string& key, std::unordered_set<RecordID>& taken)
     {
-        auto found = m_ids.find(key);
-        if (found != m_ids.end() && !taken.count(found->second)) {
-            taken.insert(found->second);
-            return found->second;
+        auto& slot = m_keys[key];
+        while (slot.used < slot.ids.size()) {
+            RecordID id = slot.ids[slot.used++];
+            if (taken.insert(id).second)
+                return id;
         }
         RecordID id = static_cast<RecordID>(std::min<int64_t>(m_next++, INT32_MAX));
-        m_ids[key] = id;
+        slot.ids.push_back(id);
+        slot.used = slot.ids.size();
         m_changed = true;
         taken.insert(id);
         return id;
@@ -307,9 +315,14 @@ public:
     {
         if (m_path.empty() || !m_changed)
             return;
+        std::vector<std::pair<RecordID, const std::string*>> lines;
+        for (auto& [key, slot] : m_keys)
+            for (RecordID id : slot.ids)
+                lines.emplace_back(id, &key);
+        std::sort(lines.begin(), lines.end());
         std::string text;
-        for (auto& [key, id] : m_ids)
-            text += std::to_string(id) + "\t" + key + "\n";
+        for (auto& [id, key] : lines)
+            text += std::to_string(id) + "\t" + *key + "\n";
         ns::Ref<ns::Error> error;
         if (!ns::FileManager::writeAtomically(m_path, text, &error))
             ns::log("the contact identifiers could not be kept: %@", error);
@@ -317,7 +330,12 @@ public:
 
 private:
     std::string m_path;
-    std::map<std::string, RecordID> m_ids;
+    struct Slot
+    {
+        std::vector<RecordID> ids; // in the order of the cards that hold them
+        std::size_t used = 0;      // how many of them this reading has handed out
+    };
+    std::unordered_map<std::string, Slot> m_keys;
     int64_t m_next = 1;
     bool m_changed = false;
 };
@@ -395,7 +413,7 @@ ns::Ref<AddressBook> AddressBook::fromVCard(std::string_view text, const std::st
         fault("the file is empty", false);
 
     IdentifierStore store(identifierFile);
-    std::set<RecordID> taken;
+    std::unordered_set<RecordID> taken;
     std::vector<ns::Ref<Person>> people;
     for (const auto& card : cards) {
         std::string problem;

@@ -184,6 +184,26 @@ TEST(AddressBook, IdentifiersSurviveRelaunchesAndEdits)
     EXPECT_EQ(third->allPeople()[0]->recordID(), first->allPeople()[0]->recordID());
 }
 
+TEST(AddressBook, PeopleOfTheSameNameKeepTheirIdentifiersAcrossRelaunches)
+{
+    TemporaryFolder folder;
+    std::string ids = folder.path() + "/Contacts.vcf.ids";
+    // Neither card has a UID: they are told apart by their order only.
+    std::string text = card("N:Berg;Anna;;;\r\nTEL:1\r\n") + card("N:Berg;Anna;;;\r\nTEL:2\r\n");
+    std::vector<ab::RecordID> first;
+    for (int launch = 0; launch < 3; ++launch) {
+        SCOPED_TRACE(launch);
+        std::vector<ab::RecordID> seen;
+        for (auto& person : ab::AddressBook::fromVCard(text, ids)->allPeople())
+            seen.push_back(person->recordID());
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_NE(seen[0], seen[1]);
+        if (launch == 0)
+            first = seen;
+        EXPECT_EQ(seen, first);
+    }
+}
+
 TEST(AddressBook, ComparesPeopleByNameInEitherOrdering)
 {
     auto book = ab::AddressBook::fromVCard(card("N:Zeta;Anna;;;\r\n") + card("N:Alpha;Zoe;;;\r\n") +
