@@ -471,12 +471,18 @@ void AddressBook::setSortOrdering(SortOrdering ordering)
     g_ordering = ordering;
 }
 
+AddressBook::AddressBook(std::vector<ns::Ref<Person>> people, std::string notWhole)
+    : m_people(std::move(people)), m_notWhole(std::move(notWhole))
+{
+    m_positions.reserve(m_people.size());
+    for (std::size_t i = 0; i < m_people.size(); ++i)
+        m_positions.emplace(m_people[i]->recordID(), i);
+}
+
 ns::Ref<Person> AddressBook::personWithRecordID(RecordID id) const
 {
-    for (auto& person : m_people)
-        if (person->recordID() == id)
-            return person;
-    return nullptr;
+    auto found = m_positions.find(id);
+    return found == m_positions.end() ? nullptr : m_people[found->second];
 }
 
 int AddressBook::comparePeopleByName(const Person& a, const Person& b, SortOrdering ordering)

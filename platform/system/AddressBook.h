@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The device's address book, read from a vCard file (vCard 3.0 and 4.0).
@@ -101,14 +102,13 @@ public:
     std::string className() const override { return "ABAddressBook"; }
 
 protected:
-    explicit AddressBook(std::vector<ns::Ref<Person>> people, std::string notWhole = {})
-        : m_people(std::move(people)), m_notWhole(std::move(notWhole))
-    {
-    }
+    explicit AddressBook(std::vector<ns::Ref<Person>> people, std::string notWhole = {});
     friend ns::Factory<AddressBook>;
 
 private:
     std::vector<ns::Ref<Person>> m_people;
+    // Each record identifier's first person: the scan looks every person up again by it.
+    std::unordered_map<RecordID, std::size_t> m_positions;
     std::string m_notWhole;
 };
 
