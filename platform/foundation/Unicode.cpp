@@ -249,6 +249,29 @@ int Collator::compare(std::string_view a, std::string_view b) const
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+std::string Collator::sortKey(std::string_view text) const
+{
+    if (m_impl->collator) {
+        std::u16string source = toUtf16(text);
+        std::string key(source.size() * 3 + 16, '\0');
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            // The length with the terminating zero, also when the buffer was too small.
+            int32_t size = ucol_getSortKey(m_impl->collator.get(), units(source), length32(source.size()),
+                                           reinterpret_cast<uint8_t*>(key.data()), length32(key.size()));
+            if (size <= 0)
+                break;
+            if (static_cast<std::size_t>(size) > key.size()) {
+                key.assign(static_cast<std::size_t>(size), '\0');
+                continue;
+            }
+            key.resize(static_cast<std::size_t>(size) - 1);
+            return key;
+        }
+    }
+    // As compare falls back to the bytes, so does the key.
+    return std::string(text);
+}
+
 const Collator& Collator::shared()
 {
     static const Collator collator("en");

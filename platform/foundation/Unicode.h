@@ -55,6 +55,9 @@ public:
     Collator& operator=(const Collator&) = delete;
 
     int compare(std::string_view a, std::string_view b) const; // -1, 0 or 1
+    // Bytes that order as the texts do: compare(a, b) has the sign of sortKey(a).compare(sortKey(b)). Made
+    // once per text, they sort many texts without comparing each pair afresh. ICU's keys hold no zero byte.
+    std::string sortKey(std::string_view text) const;
 
     // One shared collator for the process's locale (English rules); safe to use from any thread.
     static const Collator& shared();

@@ -341,10 +341,23 @@ private:
 };
 
 // Names sort by the root locale's rules.
-int collate(const std::string& a, const std::string& b)
+const ns::Collator& rootCollator()
 {
     static const ns::Collator root("");
-    return root.compare(a, b);
+    return root;
+}
+
+// What a person sorts by: the first name or the last, in the given order, then the other; a person with no
+// name sorts by organisation.
+std::pair<std::string, std::string> nameKeys(const Person& p, SortOrdering ordering)
+{
+    std::string first = p.firstName().value_or("");
+    std::string last = p.lastName().value_or("");
+    if (first.empty() && last.empty())
+        return {p.organization().value_or(""), std::string()};
+    if (ordering == SortOrdering::ByLastName)
+        return last.empty() ? std::make_pair(first, std::string()) : std::make_pair(last, first);
+    return first.empty() ? std::make_pair(last, std::string()) : std::make_pair(first, last);
 }
 
 } // namespace
@@ -487,20 +500,32 @@ ns::Ref<Person> AddressBook::personWithRecordID(RecordID id) const
 
 int AddressBook::comparePeopleByName(const Person& a, const Person& b, SortOrdering ordering)
 {
-    auto keys = [ordering](const Person& p) {
-        std::string first = p.firstName().value_or("");
-        std::string last = p.lastName().value_or("");
-        if (first.empty() && last.empty())
-            return std::make_pair(p.organization().value_or(""), std::string());
-        if (ordering == SortOrdering::ByLastName)
-            return last.empty() ? std::make_pair(first, std::string()) : std::make_pair(last, first);
-        return first.empty() ? std::make_pair(last, std::string()) : std::make_pair(first, last);
-    };
-    auto ka = keys(a);
-    auto kb = keys(b);
-    if (int order = collate(ka.first, kb.first))
+    auto ka = nameKeys(a, ordering);
+    auto kb = nameKeys(b, ordering);
+    if (int order = rootCollator().compare(ka.first, kb.first))
         return order;
-    return collate(ka.second, kb.second);
+    return rootCollator().compare(ka.second, kb.second);
+}
+
+void AddressBook::sortPeopleByName(std::vector<ns::Ref<Person>>& people, SortOrdering ordering)
+{
+    // One key per person: the two names' collation keys joined by a zero byte, which orders the pairs as
+    // comparePeopleByName does; the position breaks ties, so that equal people keep their order.
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(people.size());
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        auto [primary, secondary] = nameKeys(*people[i], ordering);
+        std::string key = rootCollator().sortKey(primary);
+        key += '\0';
+        key += rootCollator().sortKey(secondary);
+        keys.emplace_back(std::move(key), i);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<ns::Ref<Person>> sorted;
+    sorted.reserve(people.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(people[key.second]));
+    people = std::move(sorted);
 }
 
 } // namespace ab

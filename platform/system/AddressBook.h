@@ -98,6 +98,9 @@ public:
     // The platform's compare-people-by-name: -1, 0 or 1, by collation of the names in the given order; a
     // person with no name sorts by organisation.
     static int comparePeopleByName(const Person& a, const Person& b, SortOrdering ordering);
+    // Sorts by comparePeopleByName, people that compare equal keeping their order, without comparing names
+    // afresh for every pair: a book of many thousands of people sorts in a moment.
+    static void sortPeopleByName(std::vector<ns::Ref<Person>>& people, SortOrdering ordering);
 
     std::string className() const override { return "ABAddressBook"; }
 

@@ -23,7 +23,6 @@
 #include "uikit/Window.h"
 #include "webservices/sharers/facebook/SHKFacebook.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace {
@@ -109,10 +108,7 @@ void VelmoAppDelegate::loadAllContact()
     auto book = source ? source() : ab::AddressBook::create();
     if (book) {
         auto people = book->allPeople();
-        auto ordering = ab::AddressBook::sortOrdering();
-        std::stable_sort(people.begin(), people.end(), [ordering](const auto& a, const auto& b) {
-            return ab::AddressBook::comparePeopleByName(*a, *b, ordering) < 0;
-        });
+        ab::AddressBook::sortPeopleByName(people, ab::AddressBook::sortOrdering());
         for (const auto& listed : people) {
             try {
                 auto person = book->personWithRecordID(listed->recordID());

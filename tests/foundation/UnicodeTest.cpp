@@ -69,6 +69,17 @@ TEST(Unicode, ComparesAndSortsNames)
               [](const std::string& a, const std::string& b) { return localizedCompare(a, b) < 0; });
     EXPECT_EQ(names, (std::vector<std::string>{"adam", "Bob", "élodie", "Émile", "Eve", "zoe"}));
 
+    // Keys made once order every pair as the comparison does, equal texts included.
+    const char* texts[] = {"",    "a",    "A",       "ab",     "Ab",    "b",  "é",  "e\xCC\x81", "Émile",
+                           "Eve", "Berg", "Bergman", "øyvind", "Ωmega", "42", "Ån", "Ann"};
+    const Collator root("");
+    for (const char* a : texts)
+        for (const char* b : texts) {
+            SCOPED_TRACE(std::string(a) + " | " + b);
+            int byKeys = root.sortKey(a).compare(root.sortKey(b));
+            EXPECT_EQ(root.compare(a, b), (byKeys > 0) - (byKeys < 0));
+        }
+
     struct Row
     {
         const char* name;

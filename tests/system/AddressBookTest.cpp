@@ -226,6 +226,27 @@ TEST(AddressBook, ComparesPeopleByNameInEitherOrdering)
               (std::vector<std::string>{"Zoe", "\xC3\x89mile", "Harbour Pizza", "Anna"}));
 }
 
+TEST(AddressBook, SortsPeopleAsTheirComparisonDoesKeepingEqualOnesInOrder)
+{
+    // Names that tie, that are prefixes of others, that differ only in case or accent, and people known
+    // by one name or only their organisation.
+    auto book = ab::AddressBook::fromVCard(
+        card("N:Berg;Zoe;;;\r\n") + card("N:Bergman;Al;;;\r\n") + card("N:Berg;Anna;;;\r\nTEL:1\r\n") +
+        card("N:berg;anna;;;\r\n") + card("N:Berg;Anna;;;\r\nTEL:2\r\n") + card("N:;Berg;;;\r\n") +
+        card("ORG:Berg\r\n") + card("N:\xC3\x89mile;;;;\r\n") + card("N:Emile;;;;\r\n") +
+        card("N:;Zed;;;\r\n") + card("N:Alpha;;;;\r\n") + card("N:Berg;;;;\r\n"));
+    for (auto ordering : {ab::SortOrdering::ByLastName, ab::SortOrdering::ByFirstName}) {
+        SCOPED_TRACE(static_cast<int>(ordering));
+        auto expected = book->allPeople();
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+            return ab::AddressBook::comparePeopleByName(*a, *b, ordering) < 0;
+        });
+        auto sorted = book->allPeople();
+        ab::AddressBook::sortPeopleByName(sorted, ordering);
+        EXPECT_EQ(sorted, expected);
+    }
+}
+
 } // namespace
 
 namespace {
