@@ -33,10 +33,13 @@ struct Property
     std::string value;
 };
 
-// Joins folded lines: a line break followed by a space or a tab continues the line before.
-std::vector<std::pair<int, std::string>> unfold(std::string_view text)
+// Hands on each line with its continuations joined, and the number of its first line: a line break
+// followed by a space or a tab continues the line before. Empty lines are left out. One line is held at a
+// time, however long the text.
+template <typename Visit> void forEachUnfoldedLine(std::string_view text, Visit&& visit)
 {
-    std::vector<std::pair<int, std::string>> lines;
+    std::string current;
+    int currentNumber = 0; // 0 while there is no line yet
     int number = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -46,15 +49,20 @@ std::vector<std::pair<int, std::string>> unfold(std::string_view text)
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty())
-            lines.back().second.append(line.substr(1));
-        else if (!line.empty())
-            lines.emplace_back(number, std::string(line));
+        if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && currentNumber != 0) {
+            current.append(line.substr(1));
+        } else if (!line.empty()) {
+            if (currentNumber != 0)
+                visit(currentNumber, current);
+            current.assign(line);
+            currentNumber = number;
+        }
         if (end == std::string_view::npos)
             break;
         start = end + 1;
     }
-    return lines;
+    if (currentNumber != 0)
+        visit(currentNumber, current);
 }
 
 std::optional<Property> parseLine(const std::string& line)
@@ -157,7 +165,7 @@ std::set<std::string> telephoneTypes(const Property& property)
     auto range = property.params.equal_range("TYPE");
     for (auto it = range.first; it != range.second; ++it)
         for (auto& type : ns::split(it->second, ","))
-            types.insert(ns::toLowerAscii(ns::trimWhitespace(type)));
+            types.insert(ns::toLowerAscii(ns::trimBlanks(type)));
     return types;
 }
 
@@ -382,12 +390,25 @@ ns::Ref<AddressBook> AddressBook::fromVCard(std::string_view text, const std::st
         if (notWhole.empty())
             notWhole = std::move(reason);
     };
-    std::vector<Card> cards;
+    IdentifierStore store(identifierFile);
+    std::unordered_set<RecordID> taken;
+    std::vector<ns::Ref<Person>> people;
+    // A card becomes a person as soon as it ends, so that only one card's lines are held at a time.
+    auto finish = [&](const Card& card) {
+        std::string problem;
+        auto fields = readCard(card, problem);
+        if (!fields) {
+            fault(ns::format("contact card at line %d skipped: %s", card.line, problem), true);
+            return;
+        }
+        fields->recordID = store.idFor(identityKey(*fields), taken);
+        people.push_back(Person::create(std::move(*fields)));
+    };
     std::optional<Card> open;
     bool anyLine = false;
-    for (auto& [number, line] : unfold(text)) {
-        if (ns::trimWhitespace(line).empty())
-            continue;
+    forEachUnfoldedLine(text, [&](int number, const std::string& line) {
+        if (ns::trimBlanks(line).empty())
+            return;
         anyLine = true;
         // A byte that is not UTF-8 costs its card only, as a line that is not a property does.
         bool utf8 = ns::isValidUtf8(line);
@@ -401,16 +422,15 @@ ns::Ref<AddressBook> AddressBook::fromVCard(std::string_view text, const std::st
             } else {
                 fault(ns::format("line %d is not part of a contact card", number), false);
             }
-            continue;
+            return;
         }
-        if (property->name == "BEGIN" && ns::toLowerAscii(ns::trimWhitespace(property->value)) == "vcard") {
+        if (property->name == "BEGIN" && ns::toLowerAscii(ns::trimBlanks(property->value)) == "vcard") {
             if (open)
                 fault(ns::format("contact card at line %d skipped: it has no END", open->line), true);
             open = Card{number, {}};
-        } else if (property->name == "END" &&
-                   ns::toLowerAscii(ns::trimWhitespace(property->value)) == "vcard") {
+        } else if (property->name == "END" && ns::toLowerAscii(ns::trimBlanks(property->value)) == "vcard") {
             if (open)
-                cards.push_back(std::move(*open));
+                finish(*open);
             else
                 fault(ns::format("line %d ends a contact card that never began", number), false);
             open.reset();
@@ -419,25 +439,11 @@ ns::Ref<AddressBook> AddressBook::fromVCard(std::string_view text, const std::st
         } else {
             fault(ns::format("line %d is not part of a contact card", number), false);
         }
-    }
+    });
     if (open)
         fault(ns::format("contact card at line %d skipped: it has no END", open->line), true);
     if (!anyLine)
         fault("the file is empty", false);
-
-    IdentifierStore store(identifierFile);
-    std::unordered_set<RecordID> taken;
-    std::vector<ns::Ref<Person>> people;
-    for (const auto& card : cards) {
-        std::string problem;
-        auto fields = readCard(card, problem);
-        if (!fields) {
-            fault(ns::format("contact card at line %d skipped: %s", card.line, problem), true);
-            continue;
-        }
-        fields->recordID = store.idFor(identityKey(*fields), taken);
-        people.push_back(Person::create(std::move(*fields)));
-    }
     store.save();
     return ns::Factory<AddressBook>::make(std::move(people), std::move(notWhole));
 }
