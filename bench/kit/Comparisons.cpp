@@ -134,8 +134,12 @@ int runComparisons(int argc, char** argv, const std::vector<Comparison>& compari
             continue;
         }
         bool asRate = ours->bytesPerSecond && peer->bytesPerSecond;
+        Median oursPerUnit = *ours;
+        Median peerPerUnit = *peer;
+        oursPerUnit.seconds /= comparison.units;
+        peerPerUnit.seconds /= comparison.units;
         std::printf("%-*s  %14s  %14s  %11.2f\n", int(width), comparison.name.c_str(),
-                    figure(*ours, asRate).c_str(), figure(*peer, asRate).c_str(),
+                    figure(oursPerUnit, asRate).c_str(), figure(peerPerUnit, asRate).c_str(),
                     peer->seconds / ours->seconds);
     }
     std::fflush(stdout);

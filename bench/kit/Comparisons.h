@@ -11,6 +11,9 @@ struct Comparison
     std::string name;
     std::string ours;
     std::string peer;
+    // The units of work in one operation (cards in a file): the medians are printed per unit when more than
+    // one, so that sizes compare at a glance.
+    double units = 1;
 };
 
 // Runs the registered benchmarks, each repeated and every repetition interleaved at random with the others',
