@@ -432,3 +432,22 @@ TEST_F(ContactOnTile, APhotoThatCannotBeWrittenAddsOrChangesNoTile)
     }
     ASSERT_TRUE(ns::FileManager::removeItemAtPath(documents));
 }
+
+TEST_F(PeopleListTest, SearchTypedBeforeThePeopleArePublishedKeepsOnlyTheMatches)
+{
+    auto list = openList(tiles().front());
+    driver.advance(0.5); // the presentation
+    ASSERT_TRUE(list->isWaiting());
+    auto bar = list->searchBar();
+    cg::Rect field = bar->convertRectToView(bar->textField()->frame(), nullptr);
+    driver.tap(cg::makePoint(field.midX(), field.midY()));
+    ASSERT_TRUE(driver.type("ber"));
+    app->setAllContact(arrayOf({contact("Anna", {}, "1", "x", 1), contact("Bert", {}, "2", "x", 2)}));
+    driver.advance(0.2);
+    EXPECT_FALSE(list->isWaiting());
+    auto results = list->searchDisplayController()->searchResultsTableView();
+    ASSERT_EQ(results->numberOfSections(), 1);
+    EXPECT_EQ(namesIn(*list, 0), (std::vector<std::string>{"Bert"}));
+    EXPECT_TRUE(driver.showsText("Bert"));
+    EXPECT_FALSE(driver.showsText("Anna"));
+}
