@@ -299,6 +299,7 @@ public:
             if (id <= 0 || id > INT32_MAX)
                 continue;
             m_keys[line.substr(tab + 1)].ids.push_back(static_cast<RecordID>(id));
+            m_known.insert(static_cast<RecordID>(id));
             m_next = std::max<int64_t>(m_next, id + 1);
         }
     }
@@ -311,7 +312,8 @@ public:
             if (taken.insert(id).second)
                 return id;
         }
-        RecordID id = static_cast<RecordID>(std::min<int64_t>(m_next++, INT32_MAX));
+        RecordID id = fresh();
+        m_known.insert(id);
         slot.ids.push_back(id);
         slot.used = slot.ids.size();
         m_changed = true;
@@ -337,6 +339,17 @@ public:
     }
 
 private:
+    // The next identifier never handed out; once a damaged file has used up the top, the lowest free one,
+    // so that no two cards ever share one.
+    RecordID fresh()
+    {
+        if (m_next <= INT32_MAX)
+            return static_cast<RecordID>(m_next++);
+        while (m_known.count(m_lowestFree))
+            ++m_lowestFree;
+        return m_lowestFree++;
+    }
+
     std::string m_path;
     struct Slot
     {
@@ -344,7 +357,9 @@ private:
         std::size_t used = 0;      // how many of them this reading has handed out
     };
     std::unordered_map<std::string, Slot> m_keys;
+    std::unordered_set<RecordID> m_known; // every identifier in the file or handed out
     int64_t m_next = 1;
+    RecordID m_lowestFree = 1;
     bool m_changed = false;
 };
 
@@ -406,6 +421,9 @@ ns::Ref<AddressBook> AddressBook::fromVCard(std::string_view text, const std::st
     };
     std::optional<Card> open;
     bool anyLine = false;
+    // Files saved by some editors start with a byte-order mark; it is not part of the first line.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     forEachUnfoldedLine(text, [&](int number, const std::string& line) {
         if (ns::trimBlanks(line).empty())
             return;

@@ -1,9 +1,11 @@
 #include "system/AddressBook.h"
+#include "foundation/FileManager.h"
 #include "foundation/Log.h"
 #include "system/Digest.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -124,6 +126,7 @@ TEST(AddressBook, TellsWhetherItWasReadWholeAndWhyNot)
         {"a card with a byte that is not UTF-8", card("N:M\xFCller;Jan;;;\r\nTEL:3\r\n") + one + two, 2,
          "contact card at line 1 skipped: line 3 is not UTF-8 text"},
         {"a sequence cut by folding, joined again", card("N:M\xC3\r\n \xBCller;Jan;;;\r\n") + one, 2, ""},
+        {"a byte-order mark before the first card", "\xEF\xBB\xBF" + one + two, 2, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -182,6 +185,23 @@ TEST(AddressBook, IdentifiersSurviveRelaunchesAndEdits)
     EXPECT_NE(second->allPeople()[0]->recordID(), first->allPeople()[0]->recordID());
     auto third = ab::AddressBook::fromVCard(card("UID:x\r\nN:X;Ann;;;\r\n"), ids);
     EXPECT_EQ(third->allPeople()[0]->recordID(), first->allPeople()[0]->recordID());
+}
+
+// A damaged identifiers file that holds the highest identifier: new cards still get one each.
+TEST(AddressBook, NewCardsGetIdentifiersOfTheirOwnWhenTheHighestIsTaken)
+{
+    TemporaryFolder folder;
+    std::string ids = folder.path() + "/Contacts.vcf.ids";
+    ASSERT_TRUE(ns::FileManager::writeAtomically(ids, "1\tuid:x\n2147483647\tuid:y\n"));
+    auto book =
+        ab::AddressBook::fromVCard(card("UID:x\r\nN:X;Ann;;;\r\n") + card("UID:y\r\nN:Y;Bob;;;\r\n") +
+                                       card("UID:z\r\nN:Z;Cid;;;\r\n") + card("UID:w\r\nN:W;Dan;;;\r\n"),
+                                   ids);
+    std::set<ab::RecordID> seen;
+    for (auto& person : book->allPeople())
+        EXPECT_TRUE(seen.insert(person->recordID()).second) << person->description();
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(seen.count(1) && seen.count(2147483647));
 }
 
 TEST(AddressBook, PeopleOfTheSameNameKeepTheirIdentifiersAcrossRelaunches)
