@@ -3,9 +3,12 @@
 #include "Options.h"
 #include "foundation/Clock.h"
 #include "foundation/FileManager.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
+#include "foundation/Thread.h"
 #include "foundation/URL.h"
+#include "foundation/URLLoader.h"
 #include "sharing/sharer/SHKSharer.h"
 #include "system/Location.h"
 #include "system/Reachability.h"
@@ -110,6 +113,15 @@ std::string mimeTypeOfFile(const std::string& name)
     return "application/octet-stream";
 }
 
+// Whether only the device's own timers can still change anything: no thread or queued operation at work,
+// no transfer under way, no task handed to the main thread. Work in the background posts its result before
+// it counts itself done, so the posted tasks are asked last.
+bool onlyTimersLeft()
+{
+    return ns::Thread::runningDetachedThreads() == 0 && ns::OperationQueue::operationsInBackground() == 0 &&
+           ns::URLLoader::forCurrentThread()->isIdle() && !ns::RunLoop::main().hasPostedTasks();
+}
+
 } // namespace
 
 Script::Script(ui::TouchDriver& driver, std::string shotsFolder, float scale)
@@ -117,29 +129,46 @@ Script::Script(ui::TouchDriver& driver, std::string shotsFolder, float scale)
 {
 }
 
+double Script::step(double limit, double busyStep, double look)
+{
+    auto& loop = ns::RunLoop::main();
+    auto& clock = ns::Clock::current();
+    if (clock.isManual() && onlyTimersLeft()) {
+        // Nothing can arrive from outside the device: the clock goes straight to its next timer.
+        double untilNext = loop.nextFireDate() - clock.now();
+        if (untilNext > 0) {
+            double moved = std::min(limit, untilNext);
+            m_driver.advance(moved);
+            return moved;
+        }
+    }
+    // Something is under way in real time (a reply, a thread's work): the clock moves in small steps,
+    // and between them the run loop looks for what comes back.
+    double moved = std::min(limit, busyStep);
+    m_driver.advance(moved);
+    loop.runOnce(look);
+    return moved;
+}
+
 void Script::wait(double seconds)
 {
-    // The clock moves in small steps, and between them the run loop looks for real replies.
     double left = seconds;
-    do {
-        double step = std::min(left, 0.05);
-        m_driver.advance(step);
-        ns::RunLoop::main().runOnce(0.002);
-        left -= step;
-    } while (left > 1e-9);
+    do
+        left -= step(left, 0.05, 0.002);
+    while (left > 1e-9);
     m_driver.settle();
 }
 
 bool Script::await(const std::string& text)
 {
-    // The clock moves in small steps while the real time runs: what a thread or a server hands back
-    // arrives on the run loop, and the screens it brings animate in.
+    // What a thread or a server hands back arrives on the run loop, and the screens it brings animate in.
     auto start = std::chrono::steady_clock::now();
+    double left = MaxWait;
     while (!m_driver.showsText(text)) {
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > AwaitLimit)
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > AwaitLimit ||
+            left <= 0)
             return false;
-        m_driver.advance(0.02);
-        ns::RunLoop::main().runOnce(0.005);
+        left -= step(left, 0.02, 0.005);
     }
     m_driver.settle();
     return true;
@@ -154,16 +183,12 @@ void Script::waitForStillScreen()
         return;
     double waited = 0;
     while (waited < MaxStillWait) {
-        while (application.isIgnoringInteractionEvents() && waited < MaxStillWait) {
-            m_driver.advance(0.02);
-            ns::RunLoop::main().runOnce(0.002);
-            waited += 0.02;
-        }
-        for (double after = 0; after < FollowUpWait && !application.isIgnoringInteractionEvents();
-             after += 0.02) {
-            m_driver.advance(0.02);
-            ns::RunLoop::main().runOnce(0.002);
-            waited += 0.02;
+        while (application.isIgnoringInteractionEvents() && waited < MaxStillWait)
+            waited += step(MaxStillWait - waited, 0.02, 0.002);
+        for (double after = 0; after < FollowUpWait && !application.isIgnoringInteractionEvents();) {
+            double moved = step(FollowUpWait - after, 0.02, 0.002);
+            after += moved;
+            waited += moved;
         }
         if (!application.isIgnoringInteractionEvents())
             break;

@@ -21,6 +21,9 @@ public:
     bool runLine(const std::string& line, std::ostream& out, int& status, std::string& message);
 
 private:
+    // Moves the device's clock by at most `limit` and gives the time moved: to the next timer when
+    // nothing else can arrive, else by `busyStep`, then looks for `look` real seconds for what came back.
+    double step(double limit, double busyStep, double look);
     void wait(double seconds);
     // Lets a running transition, and the one its end brings on, finish before a touch.
     void waitForStillScreen();

@@ -4,9 +4,15 @@
 #include "foundation/RunLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 namespace ns {
+namespace {
+
+std::atomic<std::size_t> g_inBackground{0};
+
+} // namespace
 
 void Operation::start()
 {
@@ -35,6 +41,7 @@ OperationQueue::~OperationQueue()
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        g_inBackground -= m_pending.size();
         m_pending.clear();
     }
     m_changed.notify_all();
@@ -66,6 +73,7 @@ void OperationQueue::addOperation(Ref<Operation> operation)
         return;
     }
     std::lock_guard lock(m_mutex);
+    ++g_inBackground;
     m_pending.push_back(std::move(operation));
     if (m_idleWorkers == 0 && m_workers.size() < static_cast<std::size_t>(m_maxConcurrent))
         m_workers.emplace_back([this] { workerLoop(); });
@@ -87,6 +95,11 @@ std::size_t OperationQueue::operationCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_pending.size() + m_running;
+}
+
+std::size_t OperationQueue::operationsInBackground()
+{
+    return g_inBackground.load();
 }
 
 void OperationQueue::cancelAllOperations()
@@ -127,6 +140,7 @@ void OperationQueue::workerLoop()
         operation.reset();
         lock.lock();
         --m_running;
+        --g_inBackground;
         m_changed.notify_all();
     }
 }

@@ -75,6 +75,8 @@ public:
     std::size_t operationCount() const;
     void cancelAllOperations();
     void waitUntilAllOperationsAreFinished();
+    // Operations of every queue but the main one, in this process, that are waiting or running.
+    static std::size_t operationsInBackground();
 
 private:
     struct MainTag

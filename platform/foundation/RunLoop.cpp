@@ -205,6 +205,12 @@ TimeInterval RunLoop::nextFireDate() const
     return m_timers.empty() ? std::numeric_limits<TimeInterval>::infinity() : m_timers.begin()->first.first;
 }
 
+bool RunLoop::hasPostedTasks() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_posted.empty();
+}
+
 bool RunLoop::fireNextTimerAtOrBefore(TimeInterval time)
 {
     Ref<Timer> timer;

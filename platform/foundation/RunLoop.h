@@ -55,6 +55,8 @@ public:
     void runDue();
     // The earliest fire date of a pending timer, or infinity.
     TimeInterval nextFireDate() const;
+    // Whether tasks have been posted that have not run yet (any thread).
+    bool hasPostedTasks() const;
     // Fires the earliest timer whose date is at or before `time`; returns whether one fired.
     bool fireNextTimerAtOrBefore(TimeInterval time);
     // Wakes the loop from its wait (any thread).
