@@ -2,7 +2,12 @@
 #include "foundation/RunLoop.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -52,6 +57,44 @@ TEST(OperationQueue, TheMainQueueRunsOnTheMainRunLoop)
     EXPECT_FALSE(ran);
     ns::OperationQueue::mainQueue().waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(ran);
+}
+
+// An operation counts from its queueing until it has run, or until its queue goes and drops it.
+TEST(OperationQueue, OperationsInBackgroundCountUntilTheyEndOrAreDropped)
+{
+    std::size_t before = ns::OperationQueue::operationsInBackground();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false, released = false;
+    auto queue = std::make_unique<ns::OperationQueue>();
+    queue->setMaxConcurrentOperationCount(1);
+    queue->addOperationWithBlock([&] {
+        std::unique_lock lock(mutex);
+        started = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    });
+    queue->addOperationWithBlock([] {});
+    EXPECT_EQ(ns::OperationQueue::operationsInBackground(), before + 2);
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return started; });
+    }
+
+    // The queue goes while the first runs: the second is dropped, the first counts until it ends.
+    std::thread closing([&] { queue.reset(); });
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ns::OperationQueue::operationsInBackground() != before + 1 &&
+           std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    EXPECT_EQ(ns::OperationQueue::operationsInBackground(), before + 1);
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    closing.join();
+    EXPECT_EQ(ns::OperationQueue::operationsInBackground(), before);
 }
 
 } // namespace
