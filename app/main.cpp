@@ -16,6 +16,7 @@
 #include "foundation/FileManager.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Sandbox.h"
+#include "foundation/Thread.h"
 #include "foundation/TrustedCertificates.h"
 #include "foundation/UserDefaults.h"
 #include "sharing/core/VelmoSHKConfigurator.h"
@@ -35,6 +36,9 @@
 #include <unistd.h>
 
 namespace {
+
+// The longest, in real seconds, that the end of a scripted run waits for the device's background work.
+constexpr double BackgroundWorkLimit = 30;
 
 // Copies the address book in beside the device, atomically.
 bool installContacts(const std::string& from, std::string& message)
@@ -183,6 +187,11 @@ int main(int argc, char** argv)
         ui::TouchDriver driver;
         velmo::Script runner(driver, options.shots, options.scale);
         int status = runner.run(*script, std::cout, std::cerr);
+        // The process ends only after the work the device left in the background (the address-book scan, a
+        // sign-in's thread): the end of the process takes down what such a thread still uses. What those
+        // threads hand to the main thread meanwhile is run.
+        ns::RunLoop::main().runUntil([] { return ns::Thread::runningDetachedThreads() == 0; },
+                                     BackgroundWorkLimit);
         ns::UserDefaults::standard()->synchronize();
         return status;
     } catch (const ns::Exception& e) {
