@@ -56,19 +56,25 @@ void ManualClock::setNow(TimeInterval now)
     m_now = now;
 }
 
+// Steps summed at this clock's magnitude drift by a few tenths of a microsecond each: twenty steps of
+// 0.02 s may stop just short of a timer set 0.4 s ahead. A timer due this little after the target fires
+// in the same advance, so that the path the clock took to a moment does not change what happens there.
+constexpr TimeInterval kSlack = 1e-5;
+
 void ManualClock::advance(TimeInterval seconds)
 {
     TimeInterval target = now() + (seconds > 0 ? seconds : 0);
     RunLoop& loop = RunLoop::main();
     loop.runDue();
-    while (loop.nextFireDate() <= target) {
+    while (loop.nextFireDate() <= target + kSlack) {
         TimeInterval due = loop.nextFireDate();
         if (due > now())
             setNow(due);
         loop.fireNextTimerAtOrBefore(now());
         loop.runDue();
     }
-    setNow(target);
+    if (target > now())
+        setNow(target);
     loop.runDue();
 }
 

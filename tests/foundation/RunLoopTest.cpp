@@ -31,6 +31,21 @@ TEST(RunLoop, TimersFireInDateOrderAsTheManualClockAdvances)
     EXPECT_FALSE(late->isValid());
 }
 
+// Twenty steps of 0.02 s reach a timer set 0.4 s ahead, as one step of 0.4 s does, however the sum rounds.
+TEST(RunLoop, SmallStepsReachATimerAsOneStepDoes)
+{
+    ns::ManualClockScope time;
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        bool fired = false;
+        ns::Timer::scheduled(0.4, false, [&] { fired = true; });
+        for (int step = 0; step < 20; ++step)
+            time.advance(0.02);
+        EXPECT_TRUE(fired);
+        time.advance(0.013); // to another start, whose sums round another way
+    }
+}
+
 TEST(RunLoop, ATimerSeesTheClockAtItsOwnFireDate)
 {
     ns::ManualClockScope time;
