@@ -117,4 +117,77 @@ await Saved!
     EXPECT_EQ(statuses, std::vector<std::string>{"A page http://bit.ly/velmo"});
 }
 
+// Action, Twitter, signed out: the web sign-in, then Send. The service refuses the status as a service
+// refuses a token it no longer takes; velmo signs in again on the service's page and posts once more. The
+// second sign-in's page loads and reports before it can be shown (the status form is still on its way
+// out): it must not come up afterwards and stay.
+TEST(OAuthSharerScript, ARefusedTokenSignsInAgainPostsOnceMoreAndLeavesNoSignInView)
+{
+    struct Row
+    {
+        const char* name;
+        ScriptedReply refusal;
+    };
+    const Row rows[] = {
+        {"used nonce", ScriptedReply::text(401, "{\"request\":\"x\",\"error\":\"Invalid / used nonce\"}")},
+        {"refused signature", ScriptedReply::text(401, "{\"error\":\"Could not authenticate with OAuth.\"}")},
+        {"an XML code 401", ScriptedReply::text(500, "<hash><code>401</code></hash>")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        FakeOAuthService service("velmo key", "velmo secret");
+        std::vector<std::string> statuses;
+        std::mutex mutex;
+        service.protectedRoute(
+            "update", "POST", "/1/statuses/update.json",
+            [&](const testkit::RecordedRequest& request, const std::map<std::string, std::string>&) {
+                std::lock_guard lock(mutex);
+                for (const auto& [name, value] : formPairs(request.body))
+                    if (name == "status")
+                        statuses.push_back(value);
+                return statuses.size() == 1 ? row.refusal : ScriptedReply::text(200, "{\"id\":1}");
+            });
+        ASSERT_TRUE(service.start());
+        auto settings = settingsFile(home, {{"twitterAPIURL", service.baseURL()},
+                                            {"twitterConsumerKey", "velmo key"},
+                                            {"twitterSecret", "velmo secret"},
+                                            {"twitterCallbackUrl", "http://velmo.example/twitter/done"},
+                                            {"forcePreIOS5TwitterAccess", "<true/>"}});
+
+        VelmoRun run = runScript(home, R"(wait 0.5
+press Action
+alert Twitter
+await Send to Twitter
+press Send to Twitter
+await Saved!
+wait 10
+shot after
+dump
+)",
+                                 {.config = settings, .options = "--web network", .shots = true});
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        // Two sign-ins on the service's page, the refused status and the one posted again.
+        EXPECT_EQ(service.pagesShown().size(), 2u);
+        std::vector<std::string> seen;
+        for (const auto& judged : service.judged())
+            seen.push_back(judged.endpoint + " " + judged.verdict);
+        EXPECT_EQ(seen, (std::vector<std::string>{"request_token ok", "access_token ok", "update ok",
+                                                  "request_token ok", "access_token ok", "update ok"}));
+        {
+            std::lock_guard lock(mutex);
+            ASSERT_EQ(statuses.size(), 2u);
+            EXPECT_EQ(statuses[1], statuses[0]);
+        }
+        // Ten seconds on, the board is back: no sign-in page, no Cancel, no spinner.
+        for (const char* gone : {"UIWebView", "\"Cancel\"", "UIActivityIndicatorView", "\"Send to Twitter\""})
+            EXPECT_EQ(run.out.find(gone), std::string::npos) << gone << " in\n" << run.out;
+        // The picture is the board's dark background below the tiles, not the sign-in page's white.
+        Shot after(home, "after");
+        ASSERT_TRUE(after.isScreen());
+        EXPECT_LT(after.at(160, 440).brightness(), 120) << after.at(160, 440);
+    }
+}
+
 } // namespace

@@ -128,11 +128,15 @@ void SHKOAuthSharer::tokenAuthorize()
     SHK::currentHelper()->showViewController(view);
 }
 
-void SHKOAuthSharer::tokenAuthorizeView(SHKOAuthView&, bool success,
+void SHKOAuthSharer::tokenAuthorizeView(SHKOAuthView& view, bool success,
                                         const ns::Ref<ns::Dictionary>& queryParams,
                                         const ns::Ref<ns::Error>& error)
 {
     auto keep = self<SHKOAuthSharer>();
+    // The page loads as soon as the view is made: a quick sign-in (one that starts again after a refused
+    // token, while the status form is still going) ends while the view waits for the screen before it,
+    // and shown after that, it would stay up.
+    SHK::currentHelper()->forgetPendingView(view);
     SHK::currentHelper()->hideCurrentViewControllerAnimated(true);
     if (success && !(queryParams && queryParams->objectForKey("oauth_problem"))) {
         setAuthorizeResponseQueryVars(queryParams);
@@ -144,9 +148,10 @@ void SHKOAuthSharer::tokenAuthorizeView(SHKOAuthView&, bool success,
     authDidFinish(false);
 }
 
-void SHKOAuthSharer::tokenAuthorizeCancelledView(SHKOAuthView&)
+void SHKOAuthSharer::tokenAuthorizeCancelledView(SHKOAuthView& view)
 {
     auto keep = self<SHKOAuthSharer>();
+    SHK::currentHelper()->forgetPendingView(view);
     SHK::currentHelper()->hideCurrentViewControllerAnimated(true);
     authDidFinish(false);
 }

@@ -164,6 +164,21 @@ FakeOAuthService::FakeOAuthService(std::string consumerKey, std::string consumer
                    [this](const testkit::RecordedRequest& r) { return requestToken(r); });
     m_server.route(m_paths.accessToken, [this](const testkit::RecordedRequest& r) { return accessToken(r); });
     m_server.route("/1/update", [this](const testkit::RecordedRequest& r) { return update(r); });
+    // A browser that loads the authorise page over the network meets the same page.
+    m_server.route(m_paths.authorize, [this](const testkit::RecordedRequest& r) {
+        ui::WebPage shown = page(*ns::URLRequest::requestWithURL(ns::URL::withString(baseURL() + r.target)));
+        testkit::ScriptedReply reply;
+        if (shown.redirectTo) {
+            reply = testkit::ScriptedReply::redirect(*shown.redirectTo);
+        } else {
+            reply = testkit::ScriptedReply::text(shown.error ? 500 : 200,
+                                                 "<html><title>" + shown.title + "</title></html>");
+            reply.contentType = "text/html";
+        }
+        for (const auto& cookie : shown.setCookies)
+            reply.header("Set-Cookie", cookie);
+        return reply;
+    });
 }
 
 void FakeOAuthService::protectedRoute(const std::string& endpoint, const std::string& method,

@@ -75,7 +75,8 @@ public:
     bool verifyDelegation(const testkit::RecordedRequest& request, const std::string& headerName,
                           const std::string& verifyPath);
 
-    // What the web view is shown at an address of the service.
+    // What the web view is shown at an address of the service; the server serves the authorise page the
+    // same way to a browser that loads it over the network.
     ui::WebPage page(const ns::URLRequest& request);
 
     // Scripted misbehaviour.
