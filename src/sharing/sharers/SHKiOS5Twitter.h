@@ -35,11 +35,12 @@ public:
     // item shows nothing and reports nothing.
     void presentUI();
 
-    // The controller that presents the sheet.
-    const ns::Ref<ui::ViewController>& currentTopViewController() const { return m_currentTopViewController; }
-    void setCurrentTopViewController(ns::Ref<ui::ViewController> controller)
+    // The controller that presents the sheet. Not retained: it holds the sheet, whose completion holds the
+    // sharer, and a sheet that goes without an answer must take the sharer with it.
+    ns::Ref<ui::ViewController> currentTopViewController() const { return m_currentTopViewController.lock(); }
+    void setCurrentTopViewController(const ns::Ref<ui::ViewController>& controller)
     {
-        m_currentTopViewController = std::move(controller);
+        m_currentTopViewController = controller;
     }
     // Whether the sharer waits for the framework's screen to go; for tests.
     bool isWaitingForScreen() const { return m_waitHold != nullptr; }
@@ -55,7 +56,7 @@ protected:
 private:
     void sheetFinished(tw::TweetComposeViewControllerResult result);
 
-    ns::Ref<ui::ViewController> m_currentTopViewController;
+    ns::Weak<ui::ViewController> m_currentTopViewController;
     ns::Ref<SHKiOS5Twitter> m_waitHold;
 };
 

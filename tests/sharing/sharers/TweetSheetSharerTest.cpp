@@ -218,6 +218,27 @@ TEST_F(TweetSheetSharer, WaitsForTheFrameworksScreenToGo)
     EXPECT_TRUE(weak.expired());
 }
 
+// The screen under the sheet goes with the sheet still up and unanswered (the application's window is
+// replaced): the sheet, the sharer it would have told and that screen all go; nothing is reported.
+TEST_F(TweetSheetSharer, ASheetThatGoesUnansweredTakesTheSharerWithIt)
+{
+    std::weak_ptr<SHKiOS5Twitter> sharer = share(urlItem(std::string("A page")));
+    std::weak_ptr<Sheet> sheet = shownSheet();
+    std::weak_ptr<ui::ViewController> under = root;
+    ASSERT_FALSE(sheet.expired());
+    ASSERT_FALSE(sharer.expired()) << "the sheet holds the sharer until the user answers";
+    window = ui::Window::create();
+    window->makeKeyAndVisible();
+    root = ui::ViewController::create();
+    window->setRootViewController(root);
+    SHK::setRootViewController(root);
+    settle();
+    EXPECT_TRUE(under.expired());
+    EXPECT_TRUE(sheet.expired());
+    EXPECT_TRUE(sharer.expired());
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(TweetSheetSharer, AccountInformationShowsAndReportsNothing)
 {
     auto item = SHKItem::create();
