@@ -6,9 +6,44 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <optional>
+
 namespace {
 
 using testkit::ScriptedReply;
+
+// The micro-blogging service's status resource on the fake: it keeps every status it receives and accepts
+// it, except that the first one is answered `first` when that is given.
+class StatusResource
+{
+public:
+    explicit StatusResource(FakeOAuthService& service, std::optional<ScriptedReply> first = std::nullopt)
+        : m_first(std::move(first))
+    {
+        service.protectedRoute(
+            "update", "POST", "/1/statuses/update.json",
+            [this](const testkit::RecordedRequest& request, const std::map<std::string, std::string>&) {
+                std::lock_guard lock(m_mutex);
+                for (const auto& [name, value] : formPairs(request.body))
+                    if (name == "status")
+                        m_statuses.push_back(value);
+                if (m_first && m_statuses.size() == 1)
+                    return *m_first;
+                return ScriptedReply::text(200, "{\"id\":1}");
+            });
+    }
+    std::vector<std::string> statuses() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_statuses;
+    }
+
+private:
+    const std::optional<ScriptedReply> m_first;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_statuses;
+};
 
 TEST(OAuthSharerScript, ReadabilitySignsInByXAuthAndSavesTheFavouriteBookmark)
 {
@@ -60,61 +95,76 @@ await Saved!
               std::vector<std::string>{"url=http%3A%2F%2Fexample.com%2Fpage%3Fa%3D1&favorite=1&archive=0"});
 }
 
-TEST(OAuthSharerScript, TwitterShortensTheAddressSignsInByXAuthAndPostsTheStatus)
+// A signed-out share of an address: shortened once, before the sign-in; the share goes on from the login
+// form with that status. A shortener that fails is told once, and the full address is posted.
+TEST(OAuthSharerScript, TwitterShortensTheAddressOnceSignsInByXAuthAndPostsTheStatus)
 {
-    testkit::TemporaryHome home;
-    FakeOAuthService service("velmo key", "velmo secret");
-    service.xAuthAccounts = {{"bob", "pa/ss:1"}};
-    std::vector<std::string> statuses;
-    std::mutex mutex;
-    service.protectedRoute(
-        "update", "POST", "/1/statuses/update.json",
-        [&](const testkit::RecordedRequest& request, const std::map<std::string, std::string>&) {
-            std::lock_guard lock(mutex);
-            for (const auto& [name, value] : formPairs(request.body))
-                if (name == "status")
-                    statuses.push_back(value);
-            return ScriptedReply::text(200, "{\"id\":1}");
-        });
-    ASSERT_TRUE(service.start());
-    testkit::LoopbackServer shortener;
-    shortener.route("/v3/shorten", ScriptedReply::text(200, "http://bit.ly/velmo\n"));
-    ASSERT_TRUE(shortener.start());
-    auto settings = settingsFile(home, {{"twitterAPIURL", service.baseURL()},
-                                        {"twitterConsumerKey", "velmo key"},
-                                        {"twitterSecret", "velmo secret"},
-                                        {"twitterUseXAuth", "<integer>1</integer>"},
-                                        {"forcePreIOS5TwitterAccess", "<true/>"},
-                                        {"bitLyURL", shortener.baseURL()},
-                                        {"bitLyLogin", "velmo"},
-                                        {"bitLyKey", "R_key"}});
+    struct Row
+    {
+        const char* name;
+        ScriptedReply shortened;
+        const char* beforeLogin; // script lines between the share and the login form
+        std::string status;
+    } rows[] = {
+        {"an address", ScriptedReply::text(200, "http://bit.ly/velmo\n"), "", "A page http://bit.ly/velmo"},
+        {"a failure", ScriptedReply::text(500, "INVALID_LOGIN"), "await Shorten URL Error\nalert Continue\n",
+         "A page http://example.com/page?a=1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        FakeOAuthService service("velmo key", "velmo secret");
+        service.xAuthAccounts = {{"bob", "pa/ss:1"}};
+        StatusResource updates(service);
+        ASSERT_TRUE(service.start());
+        testkit::LoopbackServer shortener;
+        shortener.route("/v3/shorten", row.shortened);
+        ASSERT_TRUE(shortener.start());
+        auto settings = settingsFile(home, {{"twitterAPIURL", service.baseURL()},
+                                            {"twitterConsumerKey", "velmo key"},
+                                            {"twitterSecret", "velmo secret"},
+                                            {"twitterUseXAuth", "<integer>1</integer>"},
+                                            {"forcePreIOS5TwitterAccess", "<true/>"},
+                                            {"bitLyURL", shortener.baseURL()},
+                                            {"bitLyLogin", "velmo"},
+                                            {"bitLyKey", "R_key"}});
 
-    // The login form follows the shortening reply.
-    VelmoRun run = runScript(home, R"(share SHKTwitter http://example.com/page?a=1 A page
-await Login
+        // The login form follows the shortening reply; the status form follows the login, alone.
+        std::string script = "share SHKTwitter http://example.com/page?a=1 A page\n";
+        script += row.beforeLogin;
+        script += R"(await Login
 wait 1
 type bob
 tap 207 141
 type pa/ss:1
 press Login
 await Send to Twitter
+wait 2
+shot form
+dump
 press Send to Twitter
 await Saved!
-)",
-                             {.config = settings});
-    ASSERT_EQ(run.status, 0) << run.err;
+)";
+        VelmoRun run = runScript(home, script, {.config = settings, .shots = true});
+        ASSERT_EQ(run.status, 0) << run.err;
 
-    // Shortened for the share, and again when the share starts over after the sign-in.
-    ASSERT_EQ(shortener.requestCount(), 2u);
-    EXPECT_EQ(
-        shortener.requests()[1].target,
-        "/v3/shorten?login=velmo&apikey=R_key&longUrl=http%3A%2F%2Fexample.com%2Fpage%3Fa%3D1&format=txt");
-    auto judged = service.judged();
-    ASSERT_EQ(judged.size(), 2u);
-    EXPECT_EQ(judged[0].endpoint + " " + judged[0].verdict, "access_token ok");
-    EXPECT_EQ(judged[1].endpoint + " " + judged[1].verdict, "update ok");
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(statuses, std::vector<std::string>{"A page http://bit.ly/velmo"});
+        EXPECT_EQ(shortener.requestCount(), 1u);
+        ASSERT_FALSE(shortener.requests().empty());
+        EXPECT_EQ(shortener.requests()[0].target,
+                  "/v3/shorten?login=velmo&apikey=R_key"
+                  "&longUrl=http%3A%2F%2Fexample.com%2Fpage%3Fa%3D1&format=txt");
+        // The status form is up alone: no alert's dark box over it, its Send button blue.
+        EXPECT_EQ(run.out.find("Shorten URL Error"), std::string::npos) << run.out;
+        Shot form(home, "form");
+        ASSERT_TRUE(form.isScreen());
+        EXPECT_FALSE(form.at(160, 200).isNavy()) << form.at(160, 200);
+        EXPECT_TRUE(form.at(212, 42).isBlue()) << form.at(212, 42);
+        auto judged = service.judged();
+        ASSERT_EQ(judged.size(), 2u);
+        EXPECT_EQ(judged[0].endpoint + " " + judged[0].verdict, "access_token ok");
+        EXPECT_EQ(judged[1].endpoint + " " + judged[1].verdict, "update ok");
+        EXPECT_EQ(updates.statuses(), std::vector<std::string>{row.status});
+    }
 }
 
 // Action, Twitter, signed out: the web sign-in, then Send. The service refuses the status as a service
@@ -137,17 +187,7 @@ TEST(OAuthSharerScript, ARefusedTokenSignsInAgainPostsOnceMoreAndLeavesNoSignInV
         SCOPED_TRACE(row.name);
         testkit::TemporaryHome home;
         FakeOAuthService service("velmo key", "velmo secret");
-        std::vector<std::string> statuses;
-        std::mutex mutex;
-        service.protectedRoute(
-            "update", "POST", "/1/statuses/update.json",
-            [&](const testkit::RecordedRequest& request, const std::map<std::string, std::string>&) {
-                std::lock_guard lock(mutex);
-                for (const auto& [name, value] : formPairs(request.body))
-                    if (name == "status")
-                        statuses.push_back(value);
-                return statuses.size() == 1 ? row.refusal : ScriptedReply::text(200, "{\"id\":1}");
-            });
+        StatusResource updates(service, row.refusal);
         ASSERT_TRUE(service.start());
         auto settings = settingsFile(home, {{"twitterAPIURL", service.baseURL()},
                                             {"twitterConsumerKey", "velmo key"},
@@ -175,11 +215,9 @@ dump
             seen.push_back(judged.endpoint + " " + judged.verdict);
         EXPECT_EQ(seen, (std::vector<std::string>{"request_token ok", "access_token ok", "update ok",
                                                   "request_token ok", "access_token ok", "update ok"}));
-        {
-            std::lock_guard lock(mutex);
-            ASSERT_EQ(statuses.size(), 2u);
-            EXPECT_EQ(statuses[1], statuses[0]);
-        }
+        auto statuses = updates.statuses();
+        ASSERT_EQ(statuses.size(), 2u);
+        EXPECT_EQ(statuses[1], statuses[0]);
         // Ten seconds on, the board is back: no sign-in page, no Cancel, no spinner.
         for (const char* gone : {"UIWebView", "\"Cancel\"", "UIActivityIndicatorView", "\"Send to Twitter\""})
             EXPECT_EQ(run.out.find(gone), std::string::npos) << gone << " in\n" << run.out;

@@ -156,10 +156,14 @@ void SHKTwitter::share()
         sharerClass().logout();
         return;
     }
-    if (prepareItem())
-        SHKSharer::share();
-    else
+    // A share that resumes after the sign-in has its status already: the address is shortened (and a
+    // failed shortening told) once a share.
+    if (m_preparedItem.lock() != item() && !prepareItem()) {
         keepAlive(); // the shortening reply resumes the share
+        return;
+    }
+    m_preparedItem = item();
+    SHKSharer::share();
 }
 
 bool SHKTwitter::prepareItem()
@@ -329,6 +333,7 @@ void SHKTwitter::shortenURLFinished(SHKRequest& request)
         address = readableAddress(*shared);
     }
     setStatusWithAddress(address);
+    m_preparedItem = shared;
     SHKSharer::share();
 }
 

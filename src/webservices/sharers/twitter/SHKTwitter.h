@@ -51,6 +51,7 @@ public:
     // Whether the device's tweet sheet takes the share (unless configured otherwise).
     bool twitterFrameworkAvailable() const;
     // Fills the status from the item; NO while the address is being shortened (the share resumes then).
+    // Done once for an item: share, when it starts again after the sign-in, does not ask again.
     bool prepareItem();
 
     bool isAuthorized() override;
@@ -116,6 +117,7 @@ private:
     void setStatus(const std::string& status);
 
     std::atomic<bool> m_xAuth{false};
+    ns::Weak<SHKItem> m_preparedItem; // the item whose status prepareItem has made
 };
 
 // The user default that holds the signed-in user's account information.
