@@ -578,6 +578,61 @@ TEST_F(OAuthSharer, RefreshingSignsWithTheAccessTokenWithoutTheOverlay)
     EXPECT_TRUE(weak.expired());
 }
 
+// A refresh the service refuses, and one that cannot reach it: the "Access Error", nothing sent, and the
+// sharer, which only the refresh held, gone once it has ended.
+TEST_F(OAuthSharer, ARefreshThatFailsEndsTheShareAndLetsTheSharerGo)
+{
+    testkit::ClosedPort closed;
+    struct Row
+    {
+        const char* name;
+        bool unreachable;
+        std::vector<std::string> events;
+        std::string alert; // "*" stands for the network error's description
+    };
+    const Row rows[] = {
+        {"refused",
+         false,
+         {"modify access token", "auth NO"},
+         "Access Error: There was a problem requesting access from Fake Service"},
+        {"unreachable", true, {"modify access token"}, "Access Error: *"},
+    };
+    startShare("First");
+    ASSERT_TRUE(waitForEvent("finished"));
+    settle();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        useService();
+        if (row.unreachable)
+            addresses().access = "http://127.0.0.1:" + std::to_string(closed.port()) + "/oauth/access_token";
+        events().clear();
+        ns::Weak<FakeServiceSharer> weak;
+        {
+            auto sharer = FakeServiceSharer::create();
+            sharer->setShareDelegate(ns::make<Recorder>());
+            sharer->loadItem(SHKItem::text("Not sent"));
+            ASSERT_TRUE(sharer->isAuthorized());
+            sharer->refreshToken();
+            // Held by the refresh itself, not only by the request it sent.
+            EXPECT_TRUE(sharer->isKeptAlive());
+            weak = sharer;
+        }
+        ASSERT_FALSE(weak.expired());
+        ASSERT_TRUE(waitFor([&] { return !ui::AlertView::shownAlerts().empty(); }));
+        settle();
+        EXPECT_EQ(events(), row.events);
+        auto alerts = closeAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        if (row.alert.back() == '*')
+            EXPECT_EQ(alerts[0].rfind(row.alert.substr(0, row.alert.size() - 1), 0), 0u) << alerts[0];
+        else
+            EXPECT_EQ(alerts[0], row.alert);
+        EXPECT_EQ(service.updates(), std::vector<std::string>{"First"});
+        settle();
+        EXPECT_TRUE(weak.expired());
+    }
+}
+
 TEST_F(OAuthSharer, ARevokedTokenSignsInAgainAndSendsOnceMore)
 {
     startShare("First");

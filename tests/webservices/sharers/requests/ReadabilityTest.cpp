@@ -205,6 +205,12 @@ TEST_F(Readability, ARefusedSignInShowsTheServicesWordsAndKeepsTheFormOpen)
     ASSERT_TRUE(driver.press("Cancel"));
     settle();
     EXPECT_EQ(log.lines, (std::vector<std::string>{"auth 1", "cancelled"}));
+    // Signed in at the second try and cancelled: nothing keeps the sharer any longer.
+    std::weak_ptr<SHKSharer> gone = sharer;
+    sharer.reset();
+    login.reset();
+    settle();
+    EXPECT_TRUE(gone.expired());
 }
 
 TEST_F(Readability, TheBookmarkReplyDecidesBetweenFinishReloginAndTheServicesMessage)

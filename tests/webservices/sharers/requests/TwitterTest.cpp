@@ -11,6 +11,7 @@
 #include "sharing/sharers/SHKDeviceSharers.h"
 #include "sharing/support/FakeOAuthService.h"
 #include "sharing/ui/SHKFormControllerLargeTextField.h"
+#include "sharing/ui/SHKOAuthView.h"
 #include "system/TweetComposeViewController.h"
 #include "uikit/Application.h"
 #include "uikit/Device.h"
@@ -260,6 +261,69 @@ TEST_F(Twitter, WithoutXAuthTheUserGrantsAccessOnTheServicesPage)
     ASSERT_TRUE(driver.press("Send to Twitter"));
     ASSERT_TRUE(waitForLines(log, 3));
     EXPECT_EQ(statuses(), std::vector<std::string>{"Granted"});
+}
+
+// Signed out, on the service's page: the status is refused as a token the service no longer takes, and the
+// sign-in runs again at once, while the composer is still going. Signed in again, the status goes once
+// more; the user who gives up on the second page ends the share instead. Either way the second page does
+// not wait to come up afterwards, and nothing keeps the sharer once the share has ended.
+TEST_F(Twitter, ASecondSignInAfterARefusedTokenLeavesNoPageAndLetsTheSharerGo)
+{
+    configure("twitterUseXAuth", ns::Number::numberWithBool(false));
+    configure("twitterCallbackUrl", ns::String::make("https://velmo.example/twitter/done"));
+    ui::WebView::setDefaultPageSource(
+        [this](const ns::URLRequest& request) { return service.page(request); });
+    struct Row
+    {
+        const char* name;
+        bool cancelled; // the user presses Cancel on the second page
+        std::vector<std::string> lines;
+        std::vector<std::string> statuses;
+    };
+    const Row rows[] = {
+        {"signed in again",
+         false,
+         {"auth 1", "started", Relogin, "started", "auth 1", "finished"},
+         {"Again", "Again"}},
+        {"the second page cancelled", true, {"auth 1", "started", Relogin, "auth 0"}, {"Again"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SHKSharerClass::named("SHKTwitter")->logout();
+        service.reset();
+        std::size_t earlier = statuses().size();
+        ReportLines log;
+        std::weak_ptr<SHKSharer> sharer = SHKSharer::shareItem("SHKTwitter", SHKItem::text("Again"));
+        ASSERT_TRUE(waitFor([&] {
+            auto shown = sharer.lock();
+            return shown && composer(shown) &&
+                   !ui::Application::sharedApplication().isIgnoringInteractionEvents();
+        }));
+        replyToUpdates(ScriptedReply::text(401, "{\"error\":\"Invalid / used nonce\"}"));
+        service.holdAuthorizePage = row.cancelled;
+        ASSERT_TRUE(driver.press("Send to Twitter"));
+        ASSERT_TRUE(waitForLines(log, 3));
+        replyToUpdates(std::nullopt);
+        if (row.cancelled) {
+            ASSERT_TRUE(waitFor([] {
+                auto shown = ns::cast<ui::NavigationController>(SHK::currentHelper()->currentView());
+                return shown && ns::cast<SHKOAuthView>(shown->topViewController()) &&
+                       !ui::Application::sharedApplication().isIgnoringInteractionEvents();
+            }));
+            ASSERT_TRUE(driver.press("Cancel"));
+        }
+        ASSERT_TRUE(waitForLines(log, row.lines.size()));
+        settle();
+        settle();
+        EXPECT_EQ(log.lines, row.lines);
+        auto posted = statuses();
+        EXPECT_EQ(std::vector<std::string>(posted.begin() + std::ptrdiff_t(earlier), posted.end()),
+                  row.statuses);
+        EXPECT_FALSE(SHK::currentHelper()->currentView());
+        EXPECT_FALSE(SHK::currentHelper()->pendingView());
+        EXPECT_TRUE(sharer.expired());
+    }
+    ui::WebView::setDefaultPageSource(nullptr);
 }
 
 TEST_F(Twitter, ADeviceWithItsOwnTweetSheetTakesTheShareAndOurSignInIsForgotten)
