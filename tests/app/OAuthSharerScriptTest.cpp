@@ -6,44 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <optional>
-
 namespace {
 
 using testkit::ScriptedReply;
-
-// The micro-blogging service's status resource on the fake: it keeps every status it receives and accepts
-// it, except that the first one is answered `first` when that is given.
-class StatusResource
-{
-public:
-    explicit StatusResource(FakeOAuthService& service, std::optional<ScriptedReply> first = std::nullopt)
-        : m_first(std::move(first))
-    {
-        service.protectedRoute(
-            "update", "POST", "/1/statuses/update.json",
-            [this](const testkit::RecordedRequest& request, const std::map<std::string, std::string>&) {
-                std::lock_guard lock(m_mutex);
-                for (const auto& [name, value] : formPairs(request.body))
-                    if (name == "status")
-                        m_statuses.push_back(value);
-                if (m_first && m_statuses.size() == 1)
-                    return *m_first;
-                return ScriptedReply::text(200, "{\"id\":1}");
-            });
-    }
-    std::vector<std::string> statuses() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_statuses;
-    }
-
-private:
-    const std::optional<ScriptedReply> m_first;
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_statuses;
-};
 
 TEST(OAuthSharerScript, ReadabilitySignsInByXAuthAndSavesTheFavouriteBookmark)
 {
@@ -187,7 +152,8 @@ TEST(OAuthSharerScript, ARefusedTokenSignsInAgainPostsOnceMoreAndLeavesNoSignInV
         SCOPED_TRACE(row.name);
         testkit::TemporaryHome home;
         FakeOAuthService service("velmo key", "velmo secret");
-        StatusResource updates(service, row.refusal);
+        StatusResource updates(service);
+        updates.replyOnceWith(row.refusal);
         ASSERT_TRUE(service.start());
         auto settings = settingsFile(home, {{"twitterAPIURL", service.baseURL()},
                                             {"twitterConsumerKey", "velmo key"},

@@ -434,3 +434,44 @@ testkit::ScriptedReply FakeOAuthService::update(const testkit::RecordedRequest& 
             m_updates.push_back(value);
     return testkit::ScriptedReply::text(200, "{\"id\":1}");
 }
+
+StatusResource::StatusResource(FakeOAuthService& service, FakeOAuthService::Refusal refusal)
+{
+    service.protectedRoute(
+        "update", "POST", "/1/statuses/update.json",
+        [state = m_state](const testkit::RecordedRequest& request,
+                          const std::map<std::string, std::string>&) {
+            std::lock_guard lock(state->mutex);
+            for (const auto& [name, value] : formPairs(request.body))
+                if (name == "status")
+                    state->statuses.push_back(value);
+            if (auto once = std::exchange(state->once, std::nullopt))
+                return *once;
+            return state->reply ? *state->reply : testkit::ScriptedReply::text(200, "{\"id\":1}");
+        },
+        std::move(refusal));
+}
+
+void StatusResource::replyWith(std::optional<testkit::ScriptedReply> reply)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->reply = std::move(reply);
+}
+
+void StatusResource::replyOnceWith(testkit::ScriptedReply reply)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->once = std::move(reply);
+}
+
+std::vector<std::string> StatusResource::statuses() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->statuses;
+}
+
+void StatusResource::forgetStatuses()
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->statuses.clear();
+}

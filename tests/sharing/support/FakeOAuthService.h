@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -137,6 +138,32 @@ private:
     std::vector<std::string> m_pagesShown;
     std::vector<std::string> m_updates;
     std::vector<std::map<std::string, std::string>> m_xAuthSignIns;
+};
+
+// The micro-blogging service's status resource ("/1/statuses/update.json") on a fake service: it keeps the
+// status of every update whose signature holds, and accepts it unless a reply is scripted.
+class StatusResource
+{
+public:
+    explicit StatusResource(FakeOAuthService& service, FakeOAuthService::Refusal refusal = {});
+
+    // The reply to every update from now on; nothing: accept them.
+    void replyWith(std::optional<testkit::ScriptedReply> reply);
+    // The reply to the next update only.
+    void replyOnceWith(testkit::ScriptedReply reply);
+    std::vector<std::string> statuses() const;
+    void forgetStatuses();
+
+private:
+    // Shared with the route, which the server may still call while this goes.
+    struct State
+    {
+        mutable std::mutex mutex;
+        std::optional<testkit::ScriptedReply> reply;
+        std::optional<testkit::ScriptedReply> once;
+        std::vector<std::string> statuses;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // The RFC 5849 signature base string of a received request.

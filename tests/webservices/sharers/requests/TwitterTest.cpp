@@ -49,39 +49,33 @@ ns::Ref<ui::Image> noise(std::size_t width, std::size_t height)
     return ui::Image::imageWithCGImage(context->makeImage());
 }
 
+// What the service answers a request whose signature does not hold.
+ScriptedReply refusedSignature(const std::string&)
+{
+    return ScriptedReply::text(
+        401,
+        "{\"error\":\"Could not authenticate with OAuth.\",\"request\":\"\\/1\\/statuses\\/update.json\"}");
+}
+
 class Twitter : public ServiceSharerFixture
 {
 protected:
     Twitter()
     {
         service.xAuthAccounts = {{"bob", "pass word"}};
-        auto refusal = [](const std::string&) {
-            return ScriptedReply::text(401, "{\"error\":\"Could not authenticate with "
-                                            "OAuth.\",\"request\":\"\\/1\\/statuses\\/update.json\"}");
-        };
-        service.protectedRoute(
-            "update", "POST", "/1/statuses/update.json",
-            [this](const testkit::RecordedRequest& request, const std::map<std::string, std::string>&) {
-                std::lock_guard lock(m_mutex);
-                for (const auto& [name, value] : formPairs(request.body))
-                    if (name == "status")
-                        m_statuses.push_back(value);
-                return m_updateReply ? *m_updateReply : ScriptedReply::text(200, "{\"id\":1}");
-            },
-            refusal);
         service.protectedRoute(
             "account", "GET", VerifyPath,
             [](const testkit::RecordedRequest&, const std::map<std::string, std::string>&) {
                 return ScriptedReply::text(200, "{\"screen_name\":\"bob\",\"url\":null,\"id\":7,"
                                                 "\"status\":{\"geo\":null,\"tags\":[null,\"x\"]}}");
             },
-            refusal);
+            refusedSignature);
         service.protectedRoute(
             "follow", "POST", "/1/friendships/create/velmo%20app.json",
             [](const testkit::RecordedRequest&, const std::map<std::string, std::string>&) {
                 return ScriptedReply::text(200, "{}");
             },
-            refusal);
+            refusedSignature);
         // The image host lives beside the service here; it checks the delegated credentials as well as the
         // upload's own signature.
         service.protectedRoute(
@@ -97,7 +91,7 @@ protected:
                            ? *m_uploadReply
                            : ScriptedReply::text(200, "<image><url>http://img.example/abc</url></image>");
             },
-            refusal);
+            refusedSignature);
         EXPECT_TRUE(service.start());
         EXPECT_TRUE(shortener.start());
         configure("twitterAPIURL", ns::String::make(service.baseURL()));
@@ -117,20 +111,10 @@ protected:
         settle();
     }
 
-    void replyToUpdates(std::optional<ScriptedReply> reply)
-    {
-        std::lock_guard lock(m_mutex);
-        m_updateReply = std::move(reply);
-    }
     void replyToUploads(std::optional<ScriptedReply> reply)
     {
         std::lock_guard lock(m_mutex);
         m_uploadReply = std::move(reply);
-    }
-    std::vector<std::string> statuses()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_statuses;
     }
     std::vector<testkit::RecordedRequest> uploads()
     {
@@ -169,8 +153,7 @@ protected:
         settle();
         service.reset();
         service.xAuthAccounts = {{"bob", "pass word"}};
-        std::lock_guard lock(m_mutex);
-        m_statuses.clear();
+        updates.forgetStatuses();
     }
 
     // A signed-in sharer that sends the item at once, without its composer.
@@ -185,13 +168,12 @@ protected:
     }
 
     FakeOAuthService service{ConsumerKey, ConsumerSecret};
+    StatusResource updates{service, refusedSignature};
     testkit::LoopbackServer shortener;
 
 private:
     std::mutex m_mutex;
-    std::optional<ScriptedReply> m_updateReply;
     std::optional<ScriptedReply> m_uploadReply;
-    std::vector<std::string> m_statuses;
     std::vector<testkit::RecordedRequest> m_uploads;
 };
 
@@ -225,7 +207,7 @@ TEST_F(Twitter, SignsInByXAuthFollowsTheAccountAndPostsTheStatus)
     ASSERT_TRUE(waitForLines(log, 3));
     ASSERT_TRUE(waitFor([&] { return service.judged().size() >= 3; }));
     EXPECT_EQ(log.lines, (std::vector<std::string>{"auth 1", "started", "finished"}));
-    EXPECT_EQ(statuses(), std::vector<std::string>{"Hello & goodbye"});
+    EXPECT_EQ(updates.statuses(), std::vector<std::string>{"Hello & goodbye"});
     auto seen = verdicts();
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"access_token ok", "follow ok", "update ok"}));
@@ -260,7 +242,7 @@ TEST_F(Twitter, WithoutXAuthTheUserGrantsAccessOnTheServicesPage)
     }));
     ASSERT_TRUE(driver.press("Send to Twitter"));
     ASSERT_TRUE(waitForLines(log, 3));
-    EXPECT_EQ(statuses(), std::vector<std::string>{"Granted"});
+    EXPECT_EQ(updates.statuses(), std::vector<std::string>{"Granted"});
 }
 
 // Signed out, on the service's page: the status is refused as a token the service no longer takes, and the
@@ -291,7 +273,7 @@ TEST_F(Twitter, ASecondSignInAfterARefusedTokenLeavesNoPageAndLetsTheSharerGo)
         SCOPED_TRACE(row.name);
         SHKSharerClass::named("SHKTwitter")->logout();
         service.reset();
-        std::size_t earlier = statuses().size();
+        updates.forgetStatuses();
         ReportLines log;
         std::weak_ptr<SHKSharer> sharer = SHKSharer::shareItem("SHKTwitter", SHKItem::text("Again"));
         ASSERT_TRUE(waitFor([&] {
@@ -299,11 +281,9 @@ TEST_F(Twitter, ASecondSignInAfterARefusedTokenLeavesNoPageAndLetsTheSharerGo)
             return shown && composer(shown) &&
                    !ui::Application::sharedApplication().isIgnoringInteractionEvents();
         }));
-        replyToUpdates(ScriptedReply::text(401, "{\"error\":\"Invalid / used nonce\"}"));
+        updates.replyOnceWith(ScriptedReply::text(401, "{\"error\":\"Invalid / used nonce\"}"));
         service.holdAuthorizePage = row.cancelled;
         ASSERT_TRUE(driver.press("Send to Twitter"));
-        ASSERT_TRUE(waitForLines(log, 3));
-        replyToUpdates(std::nullopt);
         if (row.cancelled) {
             ASSERT_TRUE(waitFor([] {
                 auto shown = ns::cast<ui::NavigationController>(SHK::currentHelper()->currentView());
@@ -316,9 +296,7 @@ TEST_F(Twitter, ASecondSignInAfterARefusedTokenLeavesNoPageAndLetsTheSharerGo)
         settle();
         settle();
         EXPECT_EQ(log.lines, row.lines);
-        auto posted = statuses();
-        EXPECT_EQ(std::vector<std::string>(posted.begin() + std::ptrdiff_t(earlier), posted.end()),
-                  row.statuses);
+        EXPECT_EQ(updates.statuses(), row.statuses);
         EXPECT_FALSE(SHK::currentHelper()->currentView());
         EXPECT_FALSE(SHK::currentHelper()->pendingView());
         EXPECT_TRUE(sharer.expired());
@@ -439,12 +417,12 @@ TEST_F(Twitter, AStatusOfAHundredAndFortyCharactersIsSentAndOneMoreIsRefused)
     auto sharer = directSharer(SHKItem::text("x"), fits);
     EXPECT_TRUE(sharer->tryToSend());
     ASSERT_TRUE(waitForLines(log, 2));
-    EXPECT_EQ(statuses(), std::vector<std::string>{fits});
+    EXPECT_EQ(updates.statuses(), std::vector<std::string>{fits});
 
     auto tooLong = directSharer(SHKItem::text("x"), fits + "!");
     EXPECT_FALSE(tooLong->send());
     settle();
-    EXPECT_EQ(statuses().size(), 1u);
+    EXPECT_EQ(updates.statuses().size(), 1u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"started", "finished"}));
 }
 
@@ -498,7 +476,7 @@ TEST_F(Twitter, APictureGoesToTheImageHostByOAuthEchoAndItsAddressIntoTheStatus)
         EXPECT_EQ(upload.parts[0].content, std::string(row.jpeg->view()));
         EXPECT_EQ(upload.parts[1].name, "message");
         EXPECT_EQ(upload.parts[1].content, "Look at this");
-        EXPECT_EQ(statuses().back(), "Look at this http://img.example/abc");
+        EXPECT_EQ(updates.statuses().back(), "Look at this http://img.example/abc");
         settle();
     }
 }
@@ -541,7 +519,7 @@ TEST_F(Twitter, AnUnacceptedReplyAsksForTheSignInOrFailsWithTheServicesMessage)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        replyToUpdates(row.update);
+        updates.replyWith(row.update);
         replyToUploads(row.upload);
         ReportLines log;
         auto item = row.image ? SHKItem::image(noise(20, 20), "P") : SHKItem::text("t");
