@@ -133,9 +133,9 @@ void SHKOAuthSharer::tokenAuthorizeView(SHKOAuthView& view, bool success,
                                         const ns::Ref<ns::Error>& error)
 {
     auto keep = self<SHKOAuthSharer>();
-    // The page loads as soon as the view is made: a quick sign-in (one that starts again after a refused
-    // token, while the status form is still going) ends while the view waits for the screen before it,
-    // and shown after that, it would stay up.
+    // The page loads as soon as the view is made: a sign-in that starts again after a refused token, while
+    // the share's form is still going away, can end while its view still waits for that screen; shown
+    // after that, it would stay up.
     SHK::currentHelper()->forgetPendingView(view);
     SHK::currentHelper()->hideCurrentViewControllerAnimated(true);
     if (success && !(queryParams && queryParams->objectForKey("oauth_problem"))) {

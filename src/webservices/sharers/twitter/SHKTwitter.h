@@ -51,7 +51,7 @@ public:
     // Whether the device's tweet sheet takes the share (unless configured otherwise).
     bool twitterFrameworkAvailable() const;
     // Fills the status from the item; NO while the address is being shortened (the share resumes then).
-    // Done once for an item: share, when it starts again after the sign-in, does not ask again.
+    // share runs it once for an item: started again after the sign-in, it keeps the status made before.
     bool prepareItem();
 
     bool isAuthorized() override;
