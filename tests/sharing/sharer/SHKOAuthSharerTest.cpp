@@ -579,7 +579,7 @@ TEST_F(OAuthSharer, RefreshingSignsWithTheAccessTokenWithoutTheOverlay)
 }
 
 // A refresh the service refuses, and one that cannot reach it: the "Access Error", nothing sent, and the
-// sharer, which only the refresh held, gone once it has ended.
+// sharer, held by the refresh while it runs, gone once it has ended.
 TEST_F(OAuthSharer, ARefreshThatFailsEndsTheShareAndLetsTheSharerGo)
 {
     testkit::ClosedPort closed;

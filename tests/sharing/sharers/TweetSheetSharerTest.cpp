@@ -218,8 +218,9 @@ TEST_F(TweetSheetSharer, WaitsForTheFrameworksScreenToGo)
     EXPECT_TRUE(weak.expired());
 }
 
-// The screen under the sheet goes with the sheet still up and unanswered (the application's window is
-// replaced): the sheet, the sharer it would have told and that screen all go; nothing is reported.
+// The screen under the sheet goes with the sheet still up and unanswered, as when the device's window
+// goes at the end of a run: the sheet, the sharer it would have told and that screen all go, and nothing
+// is reported.
 TEST_F(TweetSheetSharer, ASheetThatGoesUnansweredTakesTheSharerWithIt)
 {
     std::weak_ptr<SHKiOS5Twitter> sharer = share(urlItem(std::string("A page")));
