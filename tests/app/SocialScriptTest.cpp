@@ -49,20 +49,6 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-// What each "dump" of a run printed: every dump starts with the application's window.
-std::vector<std::string> dumps(const std::string& out)
-{
-    std::vector<std::string> screens;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("UIWindow ", 0) == 0 || screens.empty())
-            screens.emplace_back();
-        screens.back() += line;
-        screens.back() += '\n';
-    }
-    return screens;
-}
-
 // The class of the window in which a view of that class stands on the dumped screen, or "" when none
 // does.
 std::string windowHolding(const std::string& screen, const std::string& viewClass)

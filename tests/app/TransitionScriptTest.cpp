@@ -19,21 +19,6 @@ std::string picture(const testkit::TemporaryHome& home, const std::string& name)
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-// How many pixels of `rows` whole rows differ between the picture `a` from row `fromA` on and the picture
-// `b` from row `fromB` on.
-std::size_t differingPixels(const Shot& a, std::size_t fromA, const Shot& b, std::size_t fromB,
-                            std::size_t rows)
-{
-    std::size_t differing = 0;
-    for (std::size_t y = 0; y < rows; ++y) {
-        for (std::size_t x = 0; x < 320; ++x) {
-            Colour p = a.at(x, fromA + y), q = b.at(x, fromB + y);
-            differing += p.red != q.red || p.green != q.green || p.blue != q.blue;
-        }
-    }
-    return differing;
-}
-
 // The tile editor flips in over the board and flips back out: pictures taken on the way show neither end.
 TEST(TransitionScript, AHalfWayShotOfAFlipShowsTheFrameInBetween)
 {

@@ -54,6 +54,20 @@ inline VelmoRun velmo(const testkit::TemporaryHome& home, const std::string& arg
     return run;
 }
 
+// What each "dump" of a run printed: every dump starts with the application's window.
+inline std::vector<std::string> dumps(const std::string& out)
+{
+    std::vector<std::string> screens;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("UIWindow ", 0) == 0 || screens.empty())
+            screens.emplace_back();
+        screens.back() += line;
+        screens.back() += '\n';
+    }
+    return screens;
+}
+
 // The device's settings file "settings.plist" in the home, with these keys and values: texts, unless a
 // value is already a property-list element. Gives the file's path.
 inline std::string settingsFile(const testkit::TemporaryHome& home,
@@ -169,3 +183,18 @@ public:
 private:
     ns::Ref<ui::Image> m_image;
 };
+
+// How many pixels of `rows` whole rows differ between the picture `a` from row `fromA` on and the picture
+// `b` from row `fromB` on.
+inline std::size_t differingPixels(const Shot& a, std::size_t fromA, const Shot& b, std::size_t fromB,
+                                   std::size_t rows)
+{
+    std::size_t differing = 0;
+    for (std::size_t y = 0; y < rows; ++y) {
+        for (std::size_t x = 0; x < 320; ++x) {
+            Colour p = a.at(x, fromA + y), q = b.at(x, fromB + y);
+            differing += p.red != q.red || p.green != q.green || p.blue != q.blue;
+        }
+    }
+    return differing;
+}
