@@ -34,6 +34,15 @@ private:
     std::function<void()> m_layout;
 };
 
+// One controller's screen on the stack: fills the navigation controller's view under its bars and holds
+// the controller's view in the content area, with whatever is shown over that view.
+class ControllerScreen : public View
+{
+public:
+    explicit ControllerScreen(cg::Rect frame) : View(frame) {}
+    std::string className() const override { return "UIViewControllerWrapperView"; }
+};
+
 } // namespace
 
 NavigationController::NavigationController() = default;
@@ -111,23 +120,20 @@ const ns::Ref<TabBarItem>& NavigationController::tabBarItem()
 
 void NavigationController::loadView()
 {
-    auto container = ns::make<ContainerView>(
-        Application::sharedApplication().applicationFrame(), [weak = weakSelf<NavigationController>()] {
-            auto controller = weak.lock();
-            if (!controller)
-                return;
-            controller->layoutBars();
-            if (auto top = controller->topViewController(); top && top->isViewLoaded())
-                top->view()->setFrame(controller->contentFrame());
-        });
+    auto container = ns::make<ContainerView>(Application::sharedApplication().applicationFrame(),
+                                             [weak = weakSelf<NavigationController>()] {
+                                                 auto controller = weak.lock();
+                                                 if (!controller)
+                                                     return;
+                                                 controller->layoutBars();
+                                                 controller->layoutTop();
+                                             });
     setView(container);
     container->addSubview(navigationBar());
     container->addSubview(toolbar());
     layoutBars();
-    if (auto top = topViewController()) {
-        top->view()->setFrame(contentFrame());
-        container->insertSubviewAtIndex(top->view(), 0);
-    }
+    if (auto top = topViewController())
+        placeScreen(top);
 }
 
 cg::Rect NavigationController::contentFrame() const
@@ -137,6 +143,37 @@ cg::Rect NavigationController::contentFrame() const
     cg::Float top = m_navigationBarHidden ? 0 : 44;
     cg::Float bottom = m_toolbarHidden ? 0 : 44;
     return cg::makeRect(0, top, b.size.width, std::max<cg::Float>(0, b.size.height - top - bottom));
+}
+
+ns::Ref<View> NavigationController::screenOf(const ViewController& controller) const
+{
+    for (const auto& [weak, screen] : m_screens)
+        if (weak.lock().get() == &controller)
+            return screen;
+    return nullptr;
+}
+
+void NavigationController::placeScreen(const ns::Ref<ViewController>& controller)
+{
+    auto screen = screenOf(*controller);
+    if (!screen) {
+        screen = ns::make<ControllerScreen>(view()->bounds());
+        m_screens.emplace_back(controller, screen);
+    }
+    if (controller->view()->superview() != screen.get())
+        screen->insertSubviewAtIndex(controller->view(), 0);
+    view()->insertSubviewBelowSubview(screen, navigationBar().get());
+    layoutTop();
+}
+
+void NavigationController::layoutTop()
+{
+    auto top = topViewController();
+    if (!top || !isViewLoaded() || !top->isViewLoaded())
+        return;
+    if (auto screen = screenOf(*top))
+        screen->setFrame(view()->bounds());
+    top->view()->setFrame(contentFrame());
 }
 
 void NavigationController::layoutBars()
@@ -242,16 +279,14 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool)
 {
     m_navigationBarHidden = hidden;
     layoutBars();
-    if (auto top = topViewController(); top && isViewLoaded() && top->isViewLoaded())
-        top->view()->setFrame(contentFrame());
+    layoutTop();
 }
 
 void NavigationController::setToolbarHidden(bool hidden, bool)
 {
     m_toolbarHidden = hidden;
     layoutBars();
-    if (auto top = topViewController(); top && isViewLoaded() && top->isViewLoaded())
-        top->view()->setFrame(contentFrame());
+    layoutTop();
 }
 
 std::vector<ns::Ref<ViewController>> NavigationController::visibleChildren() const
@@ -279,12 +314,17 @@ void NavigationController::showTop(const ns::Ref<ViewController>& previous, bool
             top->notifyAppearance(true, true, animated);
     }
     if (isViewLoaded()) {
-        if (previous && previous->isViewLoaded() && previous->view()->superview() == view().get())
-            previous->view()->removeFromSuperview();
-        if (top) {
-            top->view()->setFrame(contentFrame());
-            view()->insertSubviewBelowSubview(top->view(), navigationBar().get());
-        }
+        if (auto screen = previous ? screenOf(*previous) : nullptr;
+            screen && screen->superview() == view().get())
+            screen->removeFromSuperview();
+        // A controller gone from the stack takes its screen along.
+        std::erase_if(m_screens, [this](const auto& entry) {
+            auto controller = entry.first.lock();
+            const auto& children = childViewControllers();
+            return !controller || std::find(children.begin(), children.end(), controller) == children.end();
+        });
+        if (top)
+            placeScreen(top);
     }
     if (onScreen) {
         if (previous)

@@ -3,6 +3,7 @@
 #include "uikit/Action.h"
 #include "uikit/ViewController.h"
 
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -69,8 +70,15 @@ protected:
     std::vector<ns::Ref<ViewController>> visibleChildren() const override;
 
 private:
-    // Puts the top controller's view in the content area and the bar's items in step with the stack.
+    // Puts the top controller's screen in place of the previous one's and the bar's items in step with
+    // the stack.
     void showTop(const ns::Ref<ViewController>& previous, bool animated);
+    // The view that holds the controller's view while it is on the stack; nothing before it first shows.
+    ns::Ref<View> screenOf(const ViewController& controller) const;
+    // Puts the controller's screen, made when it first shows, with its view in it under the bars.
+    void placeScreen(const ns::Ref<ViewController>& controller);
+    // Sizes the top controller's screen to this controller's view and its view to the content area.
+    void layoutTop();
     cg::Rect contentFrame() const;
     void layoutBars();
     void connectBackAction() const;
@@ -82,6 +90,10 @@ private:
     bool m_navigationBarHidden = false;
     bool m_toolbarHidden = true;
     ns::Weak<NavigationControllerDelegate> m_delegate;
+    // A screen per controller on the stack that has shown: its view and what is shown with it (a search's
+    // results) leave the screen together when another controller is pushed over it, and come back as
+    // they were.
+    std::vector<std::pair<ns::Weak<ViewController>, ns::Ref<View>>> m_screens;
 };
 
 } // namespace ui

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,11 +76,14 @@ struct CheckInService
 };
 
 VelmoRun runCheckIn(const testkit::TemporaryHome& home, const CheckInService& service,
-                    const std::string& script, const std::string& location = "--location 48.8566,2.3522")
+                    const std::string& script, const std::string& location = "--location 48.8566,2.3522",
+                    bool shots = false)
 {
-    return runScript(
-        home, script,
-        {.config = service.settings, .options = "--web network " + location, .name = "checkin.script"});
+    return runScript(home, script,
+                     {.config = service.settings,
+                      .options = "--web network " + location,
+                      .shots = shots,
+                      .name = "checkin.script"});
 }
 
 // What the script's one "dump" showed: every window, in the order the application lists them.
@@ -156,6 +160,40 @@ TEST(CheckInScript, APlaceTappedTwiceQuicklyBringsOneFormAndOneCheckIn)
         ASSERT_FALSE(service.server.requests().empty());
         EXPECT_EQ(service.server.requests().back().target, kCheckIn);
     }
+}
+
+// A place picked among those a search found: its check-in form comes whole, the same picture as the form
+// of a place picked among those around, with no table of results left over it; its back button shows the
+// search again as it was, the results under the search bar.
+TEST(CheckInScript, APlacePickedFromASearchBringsTheWholeFormAndBackBringsTheResults)
+{
+    testkit::TemporaryHome home;
+    CheckInService service(home, 0);
+    VelmoRun run = runCheckIn(home, service,
+                              "sharetext SHKFoursquareV2 Bonjour\nwait 20\n"
+                              "tap 160 130\nwait 1\nshot around\npress Nearby Places\nwait 20\n"
+                              "tap 160 86\ntype Cafe\\n\nwait 5\nshot results\n"
+                              "tap 160 130\nwait 1\nshot picked\ndump\n"
+                              "press Nearby Places\nwait 20\nshot back\ndump\n",
+                              "--location 48.8566,2.3522", true);
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto screens = dumps(run.out);
+    ASSERT_EQ(screens.size(), 2u) << run.out;
+    const std::string& form = screens[0];
+    EXPECT_TRUE(hasLine(form, "UITextView", "\"Bonjour\"")) << form;
+    EXPECT_TRUE(hasLine(form, "UILabel", "\"133\"")) << form; // the counter at the form's foot
+    EXPECT_FALSE(contains(form, "UITableView")) << form;
+    EXPECT_FALSE(contains(form, "Cafe de Flore")) << form;
+    const std::string& back = screens[1];
+    EXPECT_TRUE(hasLine(back, "UITextField", "\"Cafe\"")) << back;
+    EXPECT_TRUE(hasLine(back, "UITableView", "(0 88; 320 372)")) << back; // the results, under the bar
+
+    Shot around(home, "around"), results(home, "results"), picked(home, "picked"), again(home, "back");
+    ASSERT_TRUE(around.isScreen() && results.isScreen() && picked.isScreen() && again.isScreen());
+    EXPECT_EQ(differingPixels(picked, 0, around, 0, 480), 0u);
+    // Below the search bar (whose field no longer has the caret) the results show as they did.
+    constexpr std::size_t belowBar = 20 + 44 + 44;
+    EXPECT_EQ(differingPixels(again, belowBar, results, belowBar, 480 - belowBar), 0u);
 }
 
 // A device that finds no position (services on, no fix), and one whose location services go off while

@@ -1,6 +1,7 @@
 #include "UIFixture.h"
 
 #include "uikit/Label.h"
+#include "uikit/NavigationController.h"
 #include "uikit/SearchBar.h"
 #include "uikit/SearchDisplayController.h"
 #include "uikit/TableViewController.h"
@@ -66,6 +67,11 @@ public:
             if (!text.empty() && name.find(text) != std::string::npos)
                 shown.push_back(name);
         return true;
+    }
+    void tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ns::IndexPath& path) override
+    {
+        if (&table != tableView().get())
+            calls.push_back("pick " + shown[path.row()]);
     }
     void searchBar(ui::SearchBar&, const std::string& text) override { calls.push_back("bar " + text); }
     std::optional<std::vector<std::string>> sectionIndexTitlesForTableView(ui::TableView&) override
@@ -147,4 +153,43 @@ TEST_F(Search, BothTablesKeepTheirIndexClearOfTheSearchBarAndTheRows)
             EXPECT_EQ(content.maxX(), 320 - c.bandInset - ui::TableViewIndex::Width);
         }
     }
+}
+
+// The results belong to the searching controller's screen: a controller pushed over it covers them, popping
+// back shows them where they were with the search still on, and the searching controller popped takes them
+// along.
+TEST_F(Search, TheResultsComeAndGoWithTheirControllersScreen)
+{
+    auto root = ui::ViewController::create();
+    auto navigation = ui::NavigationController::create(root);
+    window->setRootViewController(navigation);
+    auto names = ns::make<Names>();
+    navigation->pushViewController(names, false);
+    window->layoutIfNeeded();
+    driver.tap(cg::makePoint(100, 20 + 44 + 22));
+    ASSERT_TRUE(driver.type("nn"));
+    auto results = names->search->searchResultsTableView();
+    cg::Rect area = results->convertRectToView(results->bounds(), nullptr);
+    EXPECT_EQ(area, cg::makeRect(0, 20 + 44 + 44, 320, 480 - 20 - 44 - 44));
+    cg::Rect row = results->rectForRowAtIndexPath(ns::IndexPath(0, 1));
+    cg::Point joanne = results->convertPointToView(cg::makePoint(row.midX(), row.midY()), nullptr);
+
+    auto pushed = ui::ViewController::create();
+    navigation->pushViewController(pushed, false);
+    window->layoutIfNeeded();
+    EXPECT_EQ(results->window(), nullptr);
+    EXPECT_EQ(window->hitTest(joanne, nullptr).get(), pushed->view().get());
+
+    navigation->popViewControllerAnimated(false);
+    window->layoutIfNeeded();
+    EXPECT_TRUE(names->search->isActive());
+    EXPECT_EQ(results->window(), window.get());
+    EXPECT_EQ(results->convertRectToView(results->bounds(), nullptr), area);
+    driver.tap(joanne);
+    EXPECT_EQ(names->calls.back(), "pick Joanne");
+
+    navigation->popViewControllerAnimated(false);
+    window->layoutIfNeeded();
+    EXPECT_EQ(results->window(), nullptr);
+    EXPECT_EQ(window->hitTest(joanne, nullptr).get(), root->view().get());
 }
