@@ -131,9 +131,10 @@ TEST(CheckInScript, EachRoadToACheckInSendsItOnceAndClosesEveryScreen)
     }
 }
 
-// A place tapped twice in quick succession, among the places around and among those a search found: one
-// check-in form comes, over the list (its back button leads there), and checks in once at that place from
-// where the device is; no overlay is left waiting for a position.
+// A place tapped twice in quick succession, among the places around and among those a search found: the
+// first tap brings one check-in form, over the list (its back button leads there), and the second lands on
+// that form, the list and its results having left the screen with it; the form checks in once at that
+// place from where the device is, and no overlay is left waiting for a position.
 TEST(CheckInScript, APlaceTappedTwiceQuicklyBringsOneFormAndOneCheckIn)
 {
     struct Row
@@ -143,6 +144,7 @@ TEST(CheckInScript, APlaceTappedTwiceQuicklyBringsOneFormAndOneCheckIn)
     };
     const Row rows[] = {
         {"places around", ""},
+        // The results go with the list: the second tap finds the form where they were.
         {"places searched for", "tap 160 86\ntype Cafe\\n\nwait 5\n"},
     };
     for (const auto& row : rows) {

@@ -183,8 +183,9 @@ void SHKFoursquareV2::showFoursquareV2VenuesForm()
 
 void SHKFoursquareV2::showFoursquareV2CheckInForm()
 {
-    // One pick, one form: a pick reaching here while a form is already up (a second tap before the push
-    // ended) only changes the place that form checks in at.
+    // One pick, one form: a finger held on a row of the list while another picks a place lifts after the
+    // form has come, and the list, off the screen by then, still hears of it; that pick only changes the
+    // place the form that is up checks in at.
     if (ns::cast<SHKFoursquareV2CheckInForm>(topViewController()))
         return;
     auto form = SHKFoursquareV2CheckInForm::create(self<SHKFoursquareV2>());
