@@ -48,7 +48,7 @@ ns::Ref<DDXMLNode> DDXMLDocument::initWithPrimitive(void*, bool)
     ns::assertionFailed(__FILE__, __LINE__, "Use initWithDocPrimitive:freeOnDealloc:");
 }
 
-ns::Ref<DDXMLDocument> DDXMLDocument::parseBytes(const char* bytes, std::size_t length,
+ns::Ref<DDXMLDocument> DDXMLDocument::parseBytes(const char* bytes, std::size_t length, Encoding encoding,
                                                  ns::Ref<ns::Error>* error)
 {
     DDXMLRecord::setUpThread();
@@ -57,8 +57,11 @@ ns::Ref<DDXMLDocument> DDXMLDocument::parseBytes(const char* bytes, std::size_t 
         return nullptr;
     }
     xmlDocPtr doc = nullptr;
-    if (length <= static_cast<std::size_t>(INT_MAX))
-        doc = xmlReadMemory(bytes, static_cast<int>(length), nullptr, nullptr, SafeParseOptions);
+    if (length <= static_cast<std::size_t>(INT_MAX)) {
+        bool utf8 = encoding == Encoding::Utf8;
+        doc = xmlReadMemory(bytes, static_cast<int>(length), nullptr, utf8 ? "UTF-8" : nullptr,
+                            SafeParseOptions | (utf8 ? XML_PARSE_IGNORE_ENC : 0));
+    }
     if (!doc) {
         ns::setError(error, ns::Error::make(DDXMLErrorDomain, 1));
         return nullptr;
@@ -70,15 +73,17 @@ ns::Ref<DDXMLDocument> DDXMLDocument::parseBytes(const char* bytes, std::size_t 
 ns::Ref<DDXMLDocument> DDXMLDocument::initWithXMLString(const std::string& text, unsigned,
                                                         ns::Ref<ns::Error>* error)
 {
-    return parseBytes(text.data(), text.size(), error);
+    // A string's bytes are UTF-8 already. Decoded as its declaration says, text could turn into mark-up
+    // that no look at the bytes sees (in UTF-7, "+ADw-" is "<").
+    return parseBytes(text.data(), text.size(), Encoding::Utf8, error);
 }
 
 ns::Ref<DDXMLDocument> DDXMLDocument::initWithData(const ns::Ref<ns::Data>& data, unsigned,
                                                    ns::Ref<ns::Error>* error)
 {
     if (!data)
-        return parseBytes(nullptr, 0, error);
-    return parseBytes(reinterpret_cast<const char*>(data->data()), data->length(), error);
+        return parseBytes(nullptr, 0, Encoding::Declared, error);
+    return parseBytes(reinterpret_cast<const char*>(data->data()), data->length(), Encoding::Declared, error);
 }
 
 ns::Ref<DDXMLDocument> DDXMLDocument::initWithReadIO(xmlInputReadCallback read, xmlInputCloseCallback close,

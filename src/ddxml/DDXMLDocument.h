@@ -19,7 +19,8 @@ public:
     [[noreturn]] static ns::Ref<DDXMLNode> initWithPrimitive(void* primitive, bool freeOnDealloc);
 
     // Nothing and an error in "DDXMLErrorDomain": code 0 for empty input, 1 when it does not parse (the
-    // parser's own message is then in `lastError()`). The options are not used.
+    // parser's own message is then in `lastError()`). The options are not used. A string is read as the
+    // UTF-8 text it is, whatever encoding its declaration names; bytes are decoded as theirs says.
     static ns::Ref<DDXMLDocument> initWithXMLString(const std::string& text, unsigned options,
                                                     ns::Ref<ns::Error>* error);
     static ns::Ref<DDXMLDocument> initWithData(const ns::Ref<ns::Data>& data, unsigned options,
@@ -47,6 +48,10 @@ public:
 
 private:
     xmlDocPtr docPtr() const { return static_cast<xmlDocPtr>(genericPtr()); }
-    static ns::Ref<DDXMLDocument> parseBytes(const char* bytes, std::size_t length,
+    enum class Encoding {
+        Declared, // as the document's declaration or first bytes say
+        Utf8,     // UTF-8, whatever the declaration says
+    };
+    static ns::Ref<DDXMLDocument> parseBytes(const char* bytes, std::size_t length, Encoding encoding,
                                              ns::Ref<ns::Error>* error);
 };

@@ -1,5 +1,7 @@
 #include "ddxml/DDXMLDocument.h"
 #include "ddxml/DDXMLElement.h"
+#include "foundation/Array.h"
+#include "foundation/Data.h"
 #include "foundation/Log.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +132,38 @@ TEST(DDXMLDocument, ParseFailuresGiveTheirCodes)
     ns::Ref<ns::Error> error;
     EXPECT_FALSE(DDXMLDocument::initWithData(nullptr, 0, &error));
     EXPECT_EQ(error->code(), 0);
+}
+
+// A string is text already: its bytes are read as UTF-8 whatever encoding its declaration names, so that
+// no declared encoding makes mark-up of them. Bytes are decoded as their declaration says.
+TEST(DDXMLDocument, AStringIsReadAsTheUtf8ItIsWhateverItsDeclarationSays)
+{
+    struct Row
+    {
+        const char* encoding;
+        std::string body;           // the root element's content, after the declaration
+        std::string asString;       // the root's text when parsed from the string
+        std::size_t elementsAsData; // element children of the root when parsed from its bytes
+        std::string asData;         // the root's text then
+    };
+    const Row rows[] = {
+        {"UTF-7", "+ADw-b+AD4-x+ADw-/b+AD4-", "+ADw-b+AD4-x+ADw-/b+AD4-", 1, "x"},
+        {"ISO-8859-1", "caf\xc3\xa9", "caf\xc3\xa9", 0, "caf\xc3\x83\xc2\xa9"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.encoding);
+        std::string text =
+            std::string("<?xml version=\"1.0\" encoding=\"") + row.encoding + "\"?><r>" + row.body + "</r>";
+        auto fromString = parse(text);
+        ASSERT_TRUE(fromString);
+        EXPECT_EQ(fromString->rootElement()->elementsForName(std::string("b"))->count(), 0u);
+        EXPECT_EQ(fromString->rootElement()->stringValue(), row.asString);
+
+        auto fromData = DDXMLDocument::initWithData(ns::Data::withString(text), 0, nullptr);
+        ASSERT_TRUE(fromData);
+        EXPECT_EQ(fromData->rootElement()->elementsForName(std::string("b"))->count(), row.elementsAsData);
+        EXPECT_EQ(fromData->rootElement()->stringValue(), row.asData);
+    }
 }
 
 TEST(DDXMLDocument, LastErrorStaysReadableAfterTheParse)
