@@ -104,6 +104,49 @@ std::pair<int, int> lineAndColumn(std::string_view text, std::size_t offset)
     return {line, static_cast<int>(offset - lineStart) + 1};
 }
 
+// A board's elements carry six attributes at the most (the transform's). The XML parser checks each
+// attribute of an element against every one before it, so that one element of 200,000 attributes takes
+// minutes: far more than a board has is refused before the parse.
+constexpr std::size_t MaxAttributesPerElement = 64;
+
+struct CrowdedTag
+{
+    std::size_t attributes = 0;
+    std::size_t offset = 0; // of its "<"
+};
+
+// The tag of the text with the most attributes. Each attribute of a tag comes with one "=" outside quotes
+// between the tag's "<" and its ">", and no attribute value holds a "<": counted so, whatever the text, a
+// tag never has fewer than the parser finds in it (which reads the text as the UTF-8 it is, so that its
+// mark-up is what its bytes show).
+CrowdedTag mostCrowdedTag(std::string_view text)
+{
+    CrowdedTag most, tag;
+    bool inTag = false;
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '<') {
+            tag = {0, i};
+            inTag = true;
+            quote = 0;
+        } else if (!inTag) {
+            continue;
+        } else if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '=') {
+            if (++tag.attributes > most.attributes)
+                most = tag;
+        } else if (c == '>') {
+            inTag = false;
+        }
+    }
+    return most;
+}
+
 // The parsed board file, or nothing and what is wrong with it and where.
 ns::Ref<DDXMLDocument> readBoardDocument(const std::string& path, std::string& problem)
 {
@@ -136,6 +179,19 @@ ns::Ref<DDXMLDocument> readBoardDocument(const std::string& path, std::string& p
                              static_cast<unsigned>(static_cast<unsigned char>(text[bad])), line, column);
         return nullptr;
     }
+    // Entities and default attributes are declared in a document type, and a board file never has one:
+    // refused before the parse, so that no entity is ever expanded and no declaration is ever read.
+    if (text.find("<!DOCTYPE") != std::string_view::npos) {
+        problem = "it declares a document type, which a board file never has";
+        return nullptr;
+    }
+    if (auto crowded = mostCrowdedTag(text); crowded.attributes > MaxAttributesPerElement) {
+        auto [line, column] = lineAndColumn(text, crowded.offset);
+        problem = ns::format("line %d, column %d: an element carries %zu attributes, far beyond any board "
+                             "(at most %zu)",
+                             line, column, crowded.attributes, MaxAttributesPerElement);
+        return nullptr;
+    }
     auto document = DDXMLDocument::initWithXMLString(std::string(text), 0, &error);
     if (!document) {
         auto parseError = DDXMLNode::lastError();
@@ -143,12 +199,6 @@ ns::Ref<DDXMLDocument> readBoardDocument(const std::string& path, std::string& p
         std::string message = parseError ? parseError->localizedDescription() : std::string("it is not XML");
         problem = where ? ns::format("line %d, column %d: %s", where->line, where->column, message)
                         : "it is not XML: " + message;
-        return nullptr;
-    }
-    // Entities are declared in a document type, and a board file never has one: refused before any of
-    // its text is read, so that no entity is ever expanded.
-    if (document->hasDocumentType()) {
-        problem = "it declares a document type, which a board file never has";
         return nullptr;
     }
     auto root = document->rootElement();

@@ -56,6 +56,15 @@ protected:
     testkit::TemporaryHome home;
 };
 
+// " a0=\"0\" a1=\"1\"" and on: `count` attributes.
+std::string attributes(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return text;
+}
+
 // One "floor" as the board writes it, with the parts given.
 std::string floor(const std::string& background, const std::string& inner, const std::string& children = "")
 {
@@ -450,6 +459,9 @@ TEST_F(BoardFileTest, AnUnusableFileIsSetAsideUnderANewNameSaysWhyAndTheDefaultB
          "<!DOCTYPE floor [<!ENTITY t \"x\">]><floor><title>&t;</title></floor>",
          {"declares a document type"}},
         {"text, not XML", "hello", {"line 1, column 1"}},
+        {"an element of too many attributes",
+         "<floor>\n  <center" + attributes(65) + "/>\n</floor>",
+         {"line 2, column 3: an element carries 65 attributes, far beyond any board (at most 64)"}},
     };
     std::string documents = ns::Sandbox::documentsPath();
     int n = 0;
@@ -525,23 +537,40 @@ TEST_F(BoardFileTest, HostileFilesLoadWithinATimeAndMemoryBound)
     for (int i = 0; i < 1000; ++i)
         references += "&e;";
     std::string bigTitle(7 * 1000 * 1000, 't');
+    // The parser checks each attribute of an element against those before it: 200,000 took minutes.
+    std::string crowded = "<center" + attributes(200000) + "/>";
+    std::string defaults;
+    for (int i = 0; i < 200000; ++i)
+        defaults += " a" + std::to_string(i) + " CDATA \"0\"";
+    std::string utf7 = crowded;
+    for (auto [from, to] : {std::pair{"<", "+ADw-"}, {">", "+AD4-"}, {"=", "+AD0-"}, {"\"", "+ACI-"}})
+        utf7 = ns::replaceAll(utf7, from, to);
     struct Row
     {
         const char* name;
         std::string bytes;
-        bool setAside;
+        std::string saved; // a part of the board saved after; none: the file was set aside
     };
+    const std::string title = "<title>" + std::string(TouchImageView::MaxTitleLength, 't') + "</title>";
     const Row rows[] = {
         {"an entity referenced a thousand times",
          "<!DOCTYPE floor [<!ENTITY e \"" + entity + "\">]>" +
              floor("defaultbackground.png", "<title>" + references + "</title>",
                    floor("contact-placeholder.png", "<title>" + references + "</title>")),
-         true},
-        {"a file far beyond any board", floor("defaultbackground.png", std::string(9 << 20, ' ')), true},
+         ""},
+        {"a file far beyond any board", floor("defaultbackground.png", std::string(9 << 20, ' ')), ""},
+        {"an element of 200,000 attributes", floor("defaultbackground.png", crowded), ""},
+        {"a document type giving an element 200,000 attributes",
+         "<!DOCTYPE floor [<!ATTLIST center" + defaults + ">]>" + floor("defaultbackground.png", "<center/>"),
+         ""},
+        // Read as the UTF-8 it is, all of it is text: the background tile, with nothing of the text.
+        {"200,000 attributes in the UTF-7 its declaration names",
+         "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + floor("defaultbackground.png", utf7),
+         "<floor>\n  <background>defaultbackground.png</background>\n  <type></type>"},
         {"a title of seven megabytes",
          floor("defaultbackground.png", "",
                floor("contact-placeholder.png", "<title>" + bigTitle + "</title>")),
-         false},
+         title},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -563,12 +592,12 @@ TEST_F(BoardFileTest, HostileFilesLoadWithinATimeAndMemoryBound)
         ASSERT_TRUE(outcome.exited && outcome.status == 0) << outcome.describe();
         std::string saved = readBytes(VelmoViewController::boardFilePath());
         EXPECT_LT(saved.size(), 64u * 1024);
-        if (row.setAside) {
+        if (row.saved.empty()) {
             EXPECT_EQ(readBytes(documents + "/main.xml.unreadable"), row.bytes);
             EXPECT_EQ(saved.rfind("<floor>\n  <background>defaultbackground.png</background>", 0), 0u);
         } else {
-            EXPECT_NE(saved.find("<title>" + std::string(TouchImageView::MaxTitleLength, 't') + "</title>"),
-                      std::string::npos);
+            EXPECT_FALSE(ns::FileManager::fileExistsAtPath(documents + "/main.xml.unreadable"));
+            EXPECT_NE(saved.find(row.saved), std::string::npos) << saved.substr(0, 200);
         }
     }
 }

@@ -1,0 +1,98 @@
+// The board file as the user meets it: velmo starts on a device whose Documents/main.xml is a board saved
+// earlier, or a file that no board is. What the screen shows is read from velmo's dump, what it said from
+// its log, and what it kept from the device's files.
+#include "VelmoRun.h"
+#include "foundation/FileManager.h"
+#include "foundation/Text.h"
+#include "testing/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+// Processor seconds spent by the children this process has waited for, velmo's runs among them.
+double childrenSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The tiles on the screen that velmo's dump shows.
+std::size_t tiles(const VelmoRun& run)
+{
+    std::size_t n = 0;
+    for (auto at = run.out.find("TouchImageView ("); at != std::string::npos;
+         at = run.out.find("TouchImageView (", at + 1))
+        ++n;
+    return n;
+}
+
+std::string read(const std::string& path)
+{
+    return ns::FileManager::stringWithContentsOfFile(path).value_or("<none>");
+}
+
+// The device's documents folder, with main.xml holding `board`.
+std::string documentsWith(const testkit::TemporaryHome& home, const std::string& board)
+{
+    std::string documents = home.file("device/Documents");
+    EXPECT_TRUE(ns::FileManager::createDirectoryAtPath(documents, true));
+    EXPECT_TRUE(ns::FileManager::writeAtomically(documents + "/main.xml", board));
+    return documents;
+}
+
+TEST(BoardFileScript, ABoardSavedEarlierShowsAsItWasAndIsSavedTheSame)
+{
+    testkit::TemporaryHome home;
+    std::string saved = read(std::string(VELMO_FIXTURES) + "/board/main-small.xml");
+    std::string documents = documentsWith(home, saved);
+    VelmoRun run = runScript(home, "dump\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(tiles(run), 2u) << run.out;
+    EXPECT_NE(run.out.find("TouchImageView (115 40; 90 90)\n      UILabel (33 90; 24 12) \"Anna\""),
+              std::string::npos)
+        << run.out;
+    // Saved again at the start, without the line break that ends the file.
+    EXPECT_EQ(read(documents + "/main.xml"), ns::trimWhitespaceAndNewlines(saved));
+    EXPECT_FALSE(ns::FileManager::fileExistsAtPath(documents + "/main.xml.unreadable"));
+    EXPECT_EQ(run.err, "");
+}
+
+// One element of 200,000 attributes (2.3 MB) kept velmo busy for minutes: it starts as at once as on a new
+// device, with the default board, and the file is kept aside with what is wrong with it.
+TEST(BoardFileScript, AFileWhoseElementCarries200000AttributesIsSetAsideAtOnce)
+{
+    testkit::TemporaryHome fresh;
+    double before = childrenSeconds();
+    VelmoRun usual = runScript(fresh, "dump\n");
+    double usualSeconds = childrenSeconds() - before;
+    ASSERT_EQ(usual.status, 0) << usual.err;
+    ASSERT_EQ(tiles(usual), 10u) << usual.out;
+
+    testkit::TemporaryHome home;
+    std::string hostile = "<floor><background>defaultbackground.png</background><center";
+    for (int i = 0; i < 200000; ++i)
+        hostile += " a" + std::to_string(i) + "=\"0\"";
+    hostile += "/></floor>";
+    std::string documents = documentsWith(home, hostile);
+    before = childrenSeconds();
+    VelmoRun run = runScript(home, "dump\n");
+    double seconds = childrenSeconds() - before;
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_LT(seconds, usualSeconds + 1) << "a usual start takes " << usualSeconds << " s";
+    EXPECT_EQ(run.out, usual.out);
+    EXPECT_NE(
+        run.err.find("main.xml could not be read: line 1, column 54: an element carries 200000 "
+                     "attributes, far beyond any board (at most 64); it was kept as main.xml.unreadable"),
+        std::string::npos)
+        << run.err;
+    EXPECT_EQ(read(documents + "/main.xml.unreadable"), hostile);
+    EXPECT_EQ(read(documents + "/main.xml"), read(fresh.file("device/Documents/main.xml")));
+}
+
+} // namespace
