@@ -108,6 +108,12 @@ bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory)
     return true;
 }
 
+bool FileManager::itemExistsAtPath(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
 bool FileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
                                         Ref<Error>* error)
 {
@@ -236,6 +242,7 @@ std::optional<FileManager::Attributes> FileManager::attributesOfItemAtPath(const
     attributes.size = static_cast<uint64_t>(info.st_size);
     attributes.mode = info.st_mode & 07777;
     attributes.isDirectory = S_ISDIR(info.st_mode);
+    attributes.isRegularFile = S_ISREG(info.st_mode);
     attributes.modificationDate =
         static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
     return attributes;

@@ -38,10 +38,14 @@ public:
         uint64_t size = 0;
         mode_t mode = 0; // permission bits
         bool isDirectory = false;
+        bool isRegularFile = false;  // not a folder, device, pipe or socket
         double modificationDate = 0; // seconds since 1970
     };
 
+    // Whether a file or folder is there, a link followed to what it leads to.
     static bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr);
+    // Whether anything stands at the path, a link that leads nowhere included.
+    static bool itemExistsAtPath(const std::string& path);
     // Creates the folder; with intermediates also its missing parents, and an existing folder is fine.
     static bool createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
                                       Ref<Error>* error = nullptr);

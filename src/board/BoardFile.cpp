@@ -152,17 +152,28 @@ ns::Ref<DDXMLDocument> readBoardDocument(const std::string& path, std::string& p
 {
     ns::Ref<ns::Error> error;
     auto attributes = ns::FileManager::attributesOfItemAtPath(path, &error);
-    if (attributes && attributes->isDirectory) {
+    if (!attributes) {
+        // Something is there, yet nothing can be reached through it.
+        problem = "it is a link to nothing that can be read (" +
+                  (error ? error->localizedDescription() : std::string("unknown error")) + ")";
+        return nullptr;
+    }
+    if (attributes->isDirectory) {
         problem = "it is a folder";
         return nullptr;
     }
-    if (attributes && attributes->size > MaxBoardFileSize) {
+    // A pipe would keep the start waiting for a writer, a device could be read without end.
+    if (!attributes->isRegularFile) {
+        problem = "it is not a file but a device, a pipe or a socket";
+        return nullptr;
+    }
+    if (attributes->size > MaxBoardFileSize) {
         problem =
             ns::format("it holds %lld bytes, far beyond any board (at most %lld)",
                        static_cast<long long>(attributes->size), static_cast<long long>(MaxBoardFileSize));
         return nullptr;
     }
-    auto data = attributes ? ns::FileManager::contentsAtPath(path, &error) : nullptr;
+    auto data = ns::FileManager::contentsAtPath(path, &error);
     if (!data) {
         problem =
             "it could not be read: " + (error ? error->localizedDescription() : std::string("unknown error"));
@@ -351,7 +362,8 @@ ns::Ref<TouchImageView> BoardFile::touchImageViewFromXml(const DDXMLElement& ele
 ns::Ref<TouchImageView> BoardFile::read()
 {
     std::string path = BoardFile::path();
-    if (!ns::FileManager::fileExistsAtPath(path))
+    // A link that leads nowhere is no board either, and is kept like any other.
+    if (!ns::FileManager::itemExistsAtPath(path))
         return nullptr;
     std::string problem;
     auto document = readBoardDocument(path, problem);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 
@@ -37,11 +38,18 @@ std::string read(const std::string& path)
     return ns::FileManager::stringWithContentsOfFile(path).value_or("<none>");
 }
 
-// The device's documents folder, with main.xml holding `board`.
-std::string documentsWith(const testkit::TemporaryHome& home, const std::string& board)
+// The device's documents folder, made before velmo's first start.
+std::string documentsOf(const testkit::TemporaryHome& home)
 {
     std::string documents = home.file("device/Documents");
     EXPECT_TRUE(ns::FileManager::createDirectoryAtPath(documents, true));
+    return documents;
+}
+
+// The device's documents folder, with main.xml holding `board`.
+std::string documentsWith(const testkit::TemporaryHome& home, const std::string& board)
+{
+    std::string documents = documentsOf(home);
     EXPECT_TRUE(ns::FileManager::writeAtomically(documents + "/main.xml", board));
     return documents;
 }
@@ -59,7 +67,7 @@ TEST(BoardFileScript, ABoardSavedEarlierShowsAsItWasAndIsSavedTheSame)
         << run.out;
     // Saved again at the start, without the line break that ends the file.
     EXPECT_EQ(read(documents + "/main.xml"), ns::trimWhitespaceAndNewlines(saved));
-    EXPECT_FALSE(ns::FileManager::fileExistsAtPath(documents + "/main.xml.unreadable"));
+    EXPECT_FALSE(ns::FileManager::itemExistsAtPath(documents + "/main.xml.unreadable"));
     EXPECT_EQ(run.err, "");
 }
 
@@ -93,6 +101,25 @@ TEST(BoardFileScript, AFileWhoseElementCarries200000AttributesIsSetAsideAtOnce)
         << run.err;
     EXPECT_EQ(read(documents + "/main.xml.unreadable"), hostile);
     EXPECT_EQ(read(documents + "/main.xml"), read(fresh.file("device/Documents/main.xml")));
+}
+
+// A main.xml link that leads nowhere was taken for no file and replaced by the default board: the link is
+// now kept aside as it stands.
+TEST(BoardFileScript, ALinkThatLeadsNowhereIsKeptAsideNotReplaced)
+{
+    testkit::TemporaryHome home;
+    std::string documents = documentsOf(home);
+    std::string target = home.file("elsewhere/main.xml");
+    std::filesystem::create_symlink(target, documents + "/main.xml");
+    VelmoRun run = runScript(home, "dump\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(tiles(run), 10u) << run.out;
+    EXPECT_NE(run.err.find("main.xml could not be read: it is a link to nothing that can be read"),
+              std::string::npos)
+        << run.err;
+    ASSERT_TRUE(std::filesystem::is_symlink(documents + "/main.xml.unreadable"));
+    EXPECT_EQ(std::filesystem::read_symlink(documents + "/main.xml.unreadable"), target);
+    EXPECT_FALSE(std::filesystem::is_symlink(documents + "/main.xml"));
 }
 
 } // namespace

@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -484,6 +487,55 @@ TEST_F(BoardFileTest, AnUnusableFileIsSetAsideUnderANewNameSaysWhyAndTheDefaultB
     // Every earlier one is still there, each with its own bytes.
     EXPECT_EQ(readBytes(documents + "/main.xml.unreadable"), rows[0].bytes);
     EXPECT_EQ(readBytes(documents + "/main.xml.unreadable.2"), rows[1].bytes);
+}
+
+// A main.xml that is no file of its own is kept aside as it stands, never read through nor replaced: a link
+// that leads nowhere was taken for no file and written over, a pipe kept the start waiting for a writer
+// and a link to a device was read without end.
+TEST_F(BoardFileTest, WhatIsNoBoardFileIsSetAsideAsItStandsNeverReadThroughNorReplaced)
+{
+    std::string documents = ns::Sandbox::documentsPath();
+    std::string path = VelmoViewController::boardFilePath();
+    namespace fs = std::filesystem;
+    struct Row
+    {
+        const char* name;
+        std::function<void()> make;
+        fs::file_type kept;
+        const char* said;
+    };
+    const Row rows[] = {
+        {"a link to nothing", [&] { fs::create_symlink(documents + "/board.xml", path); },
+         fs::file_type::symlink, "it is a link to nothing that can be read"},
+        {"a link to itself", [&] { fs::create_symlink("main.xml", path); }, fs::file_type::symlink,
+         "it is a link to nothing that can be read"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, fs::file_type::fifo,
+         "it is not a file but a device, a pipe or a socket"},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", path); }, fs::file_type::symlink,
+         "it is not a file but a device, a pipe or a socket"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ns::FileManager::removeItemAtPath(path);
+        ns::FileManager::removeItemAtPath(documents + "/main.xml.unreadable");
+        row.make();
+        auto outcome = testkit::BoundedChild::run(
+            [&] {
+                ns::LogCapture log;
+                auto board = loadBoard();
+                return board->mainTouchImageView()->children().size() == 9 && log.contains(row.said) &&
+                       log.contains("it was kept as main.xml.unreadable");
+            },
+            {10, std::size_t(1) << 30, 20});
+        EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.describe();
+        EXPECT_EQ(fs::symlink_status(documents + "/main.xml.unreadable").type(), row.kept);
+        // Looked at before it is read here: a pipe would keep this test waiting.
+        bool file = fs::symlink_status(path).type() == fs::file_type::regular;
+        EXPECT_TRUE(file);
+        if (file) {
+            EXPECT_EQ(boardText().rfind("<floor>\n  <background>defaultbackground.png</background>", 0), 0u);
+        }
+    }
 }
 
 TEST_F(BoardFileTest, NotANumberAndInfiniteGeometryReadAsAbsent)

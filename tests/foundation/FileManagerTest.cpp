@@ -14,6 +14,24 @@
 
 using namespace ns;
 
+// What stands at a path: a link counts as an item even when it leads nowhere, and only a file of bytes is a
+// regular file.
+TEST(FileManager, TellsLinksThatLeadNowhereAndWhatIsNoRegularFile)
+{
+    testkit::TemporaryHome home;
+    std::string file = home.file("file.txt"), pipe = home.file("pipe"), nowhere = home.file("nowhere");
+    ASSERT_TRUE(FileManager::writeAtomically(file, "x"));
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(home.file("missing").c_str(), nowhere.c_str()), 0);
+    EXPECT_TRUE(FileManager::itemExistsAtPath(nowhere));
+    EXPECT_FALSE(FileManager::fileExistsAtPath(nowhere));
+    EXPECT_FALSE(FileManager::attributesOfItemAtPath(nowhere));
+    EXPECT_FALSE(FileManager::itemExistsAtPath(home.file("missing")));
+    EXPECT_TRUE(FileManager::attributesOfItemAtPath(file)->isRegularFile);
+    EXPECT_FALSE(FileManager::attributesOfItemAtPath(pipe)->isRegularFile);
+    EXPECT_FALSE(FileManager::attributesOfItemAtPath(home.path())->isRegularFile);
+}
+
 TEST(FileManager, CreatesListsCopiesMovesAndRemoves)
 {
     testkit::TemporaryHome home;
