@@ -4,6 +4,7 @@
 #include "foundation/Sandbox.h"
 #include "foundation/UserDefaults.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -21,6 +22,19 @@ TemporaryHome::TemporaryHome()
     m_path = buffer.data();
     ns::Sandbox::setHome(m_path);
     ns::UserDefaults::resetStandard();
+}
+
+std::string TemporaryHome::deepPath(std::size_t length) const
+{
+    std::string path = m_path;
+    while (path.size() < length) {
+        std::size_t left = length - path.size() - 1; // after the "/"
+        // Never a last folder that could not fit: each step leaves room for "/" and one character.
+        std::size_t folder = left > 200 ? std::min<std::size_t>(200, left - 2) : left;
+        path += '/';
+        path.append(folder, 'd');
+    }
+    return path;
 }
 
 TemporaryHome::~TemporaryHome()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace testkit {
@@ -17,6 +18,9 @@ public:
     const std::string& path() const { return m_path; }
     // A path inside the home.
     std::string file(const std::string& relative) const { return m_path + "/" + relative; }
+    // A path inside the home exactly `length` characters long (two more than the home's at least), through
+    // folders of 200 characters at the most, for paths at the system's limit; nothing is made.
+    std::string deepPath(std::size_t length) const;
 
 private:
     std::string m_path;

@@ -362,6 +362,7 @@ ns::Ref<TouchImageView> BoardFile::touchImageViewFromXml(const DDXMLElement& ele
 ns::Ref<TouchImageView> BoardFile::read()
 {
     std::string path = BoardFile::path();
+    m_keepUnreadableFile = false;
     // A link that leads nowhere is no board either, and is kept like any other.
     if (!ns::FileManager::itemExistsAtPath(path))
         return nullptr;

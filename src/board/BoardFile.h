@@ -35,6 +35,8 @@ public:
     ns::Ref<TouchImageView> read();
     // The board under `background`, written atomically.
     void write(const TouchImageView& background);
+    // Whether the last read found a file it could neither read nor set aside, which no write replaces.
+    bool keepsUnreadableFile() const { return m_keepUnreadableFile; }
 
     std::string className() const override { return "BoardFile"; }
 

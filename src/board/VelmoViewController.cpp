@@ -19,6 +19,7 @@
 #include "sharing/core/SHKItem.h"
 #include "sharing/ui/SHKActionSheet.h"
 #include "system/BannerView.h"
+#include "uikit/AlertView.h"
 #include "uikit/BarButtonItem.h"
 #include "uikit/Button.h"
 #include "uikit/Color.h"
@@ -92,6 +93,15 @@ void VelmoViewController::viewDidLoad()
     m_editMode = false;
     setSelectedTouchImage(nullptr);
     saveXML(nullptr);
+    // Otherwise every change would be lost at the next start without a word.
+    if (boardFile()->keepsUnreadableFile())
+        ui::AlertView::create(
+            std::string("Board Not Saved"),
+            std::string("The saved board, main.xml, could not be read, nor moved aside. The "
+                        "default board is shown, and nothing done on it is saved, so that "
+                        "main.xml stays as it is."),
+            nullptr, std::string("Close"))
+            ->show();
 }
 
 void VelmoViewController::addTile(const ns::Ref<TouchImageView>& tile)

@@ -122,4 +122,37 @@ TEST(BoardFileScript, ALinkThatLeadsNowhereIsKeptAsideNotReplaced)
     EXPECT_FALSE(std::filesystem::is_symlink(documents + "/main.xml"));
 }
 
+// A main.xml that can be neither read nor set aside (the set-aside name makes a path too long for the
+// system here, while a save would still succeed) is kept as it is: the default board shows, an alert says
+// that nothing is saved, and neither the start nor the board's Save replaces the file.
+TEST(BoardFileScript, AnUnreadableFileThatCannotBeSetAsideIsKeptAndTheUserIsTold)
+{
+    testkit::TemporaryHome home;
+    std::string device = home.deepPath(4077 - std::string("/Documents").size());
+    std::string documents = device + "/Documents";
+    ASSERT_EQ(documents.size(), 4077u);
+    ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(documents, true));
+    ASSERT_TRUE(ns::FileManager::writeAtomically(documents + "/main.xml", std::string("<floor><oops>")));
+    VelmoRun run = runScript(home, R"(dump
+shot not-saved
+alert Close
+press Edit
+drag 55 98 115 98
+press save
+dump
+)",
+                             {.shots = true, .device = device});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto second = run.out.find("UIWindow", run.out.find("UIWindow") + 1);
+    EXPECT_NE(run.out.find("\"Board Not Saved\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("nothing done on it is saved"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\"Board Not Saved\"", second), std::string::npos) << run.out;
+    EXPECT_EQ(tiles(run), 20u) << run.out; // the default board, in both dumps
+    EXPECT_NE(run.err.find("it could not be set aside either"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("main.xml was not saved"), std::string::npos) << run.err;
+    EXPECT_EQ(read(documents + "/main.xml"), "<floor><oops>");
+    EXPECT_FALSE(ns::FileManager::itemExistsAtPath(documents + "/main.xml.unreadable"));
+    EXPECT_TRUE(Shot(home, "not-saved").isScreen());
+}
+
 } // namespace

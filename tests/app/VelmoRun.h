@@ -24,14 +24,16 @@ struct VelmoRun
     std::string err;
 };
 
-// Runs velmo with the arguments (already quoted for the shell) in the home's "device" folder.
-inline VelmoRun velmo(const testkit::TemporaryHome& home, const std::string& arguments)
+// Runs velmo with the arguments (already quoted for the shell) in the home's "device" folder, or in the
+// device folder given.
+inline VelmoRun velmo(const testkit::TemporaryHome& home, const std::string& arguments,
+                      const std::string& device = "")
 {
     std::string errors = home.file("stderr.txt");
     std::string command = "'";
     command += VELMO_BINARY;
     command += "' --home '";
-    command += home.file("device");
+    command += device.empty() ? home.file("device") : device;
     command += "' ";
     command += arguments;
     command += " 2>'";
@@ -112,6 +114,7 @@ struct ScriptRun
     std::string options{}; // further options, already quoted for the shell
     bool shots = false;    // pictures go to the home's "shots" folder
     std::string name = "share.script";
+    std::string device{}; // the device's folder; none: the home's "device" folder
 };
 
 // Runs velmo on the script's text, written to a file in the home.
@@ -136,7 +139,7 @@ inline VelmoRun runScript(const testkit::TemporaryHome& home, const std::string&
         arguments += "' ";
     }
     arguments += scriptOption(home, how.name, text);
-    return velmo(home, arguments);
+    return velmo(home, arguments, how.device);
 }
 
 // A colour of a picture, each part from 0 to 255.

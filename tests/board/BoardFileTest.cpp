@@ -9,6 +9,7 @@
 #include "testing/BoundedChild.h"
 #include "testing/TemporaryHome.h"
 #include "testing/TestTools.h"
+#include "uikit/AlertView.h"
 #include "uikit/Application.h"
 #include "uikit/Color.h"
 #include "uikit/Image.h"
@@ -536,6 +537,36 @@ TEST_F(BoardFileTest, WhatIsNoBoardFileIsSetAsideAsItStandsNeverReadThroughNorRe
             EXPECT_EQ(boardText().rfind("<floor>\n  <background>defaultbackground.png</background>", 0), 0u);
         }
     }
+}
+
+// A file that can be neither read nor set aside (here the set-aside name makes a path too long for the
+// system, while the board's own name and a save's temporary file do not) stays as it is: the default board
+// shows, the user is told, and no save replaces the file.
+TEST_F(BoardFileTest, AnUnreadableFileThatCannotBeSetAsideIsNeverSavedOverAndTheUserIsTold)
+{
+    ns::Sandbox::setHome(home.deepPath(4077 - std::string("/Documents").size()));
+    std::string documents = ns::Sandbox::documentsPath();
+    ASSERT_EQ(documents.size(), 4077u);
+    ASSERT_TRUE(ns::FileManager::writeAtomically(documents + "/other.xml", std::string("a save works here")));
+    writeBoard("<floor><oops>");
+    ui::AlertView::clearShownAlerts();
+    ns::LogCapture log;
+    auto board = loadBoard();
+    ASSERT_EQ(board->mainTouchImageView()->children().size(), 9u);
+    EXPECT_TRUE(log.contains("it could not be set aside either")) << lines(log);
+    auto alerts = ui::AlertView::shownAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Board Not Saved");
+    EXPECT_NE(alerts[0]->message()->find("nothing done on it is saved"), std::string::npos);
+    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "Close");
+
+    board->mainTouchImageView()->children()[0]->setTitle(std::string("edited"));
+    board->saveXML(nullptr);
+    board->cancelAction(nullptr); // reads the file again
+    board->saveXML(nullptr);
+    EXPECT_EQ(boardText(), "<floor><oops>");
+    EXPECT_EQ(ui::AlertView::shownAlerts().size(), 1u);
+    ns::Sandbox::setHome(home.path());
 }
 
 TEST_F(BoardFileTest, NotANumberAndInfiniteGeometryReadAsAbsent)
