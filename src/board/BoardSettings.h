@@ -6,10 +6,13 @@
 // how the connectivity probe is reached. Tests and scripted runs may change them.
 struct BoardSettings
 {
-    std::string storePage = "http://itunes.apple.com/app/velmo/id428024839?mt=8";
-    std::string supportAddress = "support@velmo.invalid";
-    int storeIdentifier = 428024839;
+    // The application's identifier in the store, invented as the support address is. The store page and
+    // the review page are made with it; the tests and the scripted checks read it from here.
+    int storeIdentifier = 123456789;
     std::string storeHost = "itunes.apple.com";
+    std::string storePage =
+        "http://" + storeHost + "/app/velmo/id" + std::to_string(storeIdentifier) + "?mt=8";
+    std::string supportAddress = "support@velmo.invalid";
     // The rating prompt's connectivity probe: a small public page.
     std::string probePage = "http://www.apple.com/library/test/success.html";
     double probeTimeout = 20;

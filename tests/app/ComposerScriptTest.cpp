@@ -76,8 +76,7 @@ wait 1
 )",
                              {.options = "--system-version 5.0"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(contents(home, "Messages/0001.txt"),
-              "To: +46 70 123 45 67\n\nhttp://itunes.apple.com/app/velmo/id428024839?mt=8\nCall me!\n");
+    EXPECT_EQ(contents(home, "Messages/0001.txt"), "To: +46 70 123 45 67\n\n" + storePage() + "\nCall me!\n");
     EXPECT_EQ(contents(home, "Tweets/0001.txt"), "URL: http://example.com/page\n\nLook at this, really\n");
 }
 
@@ -89,11 +88,10 @@ TEST(ComposerScript, AnHTMLBodyIsSentAsShownOrAsTyped)
     {
         const char* name;
         const char* typing; // empty: nothing typed
-        const char* body;   // the HTML sent
+        std::string body;   // the HTML sent
     } cases[] = {
-        {"untouched", "", "http://itunes.apple.com/app/velmo/id428024839?mt=8"},
-        {"added to", "tap 160 300\ntype \\nFor you & me\n",
-         "http://itunes.apple.com/app/velmo/id428024839?mt=8<br/>For you &amp; me"},
+        {"untouched", "", storePage()},
+        {"added to", "tap 160 300\ntype \\nFor you & me\n", storePage() + "<br/>For you &amp; me"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

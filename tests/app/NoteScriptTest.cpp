@@ -61,10 +61,9 @@ await Saved!
     EXPECT_EQ(notes[0].notebookGuid, "nb-2");
     EXPECT_EQ(notes[0].tagNames, (std::vector<std::string>{"velmo", "contacts"}));
     // The store page's address, escaped in the mark-up, links the title.
-    EXPECT_NE(
-        notes[0].content.find("<a href=\"http://itunes.apple.com/app/velmo/id428024839?mt=8\">&quot;Geek or "
-                              "not, everyone needs Velmo!&quot; 12 contacts"),
-        std::string::npos)
+    EXPECT_NE(notes[0].content.find("<a href=\"" + storePage() +
+                                    "\">&quot;Geek or not, everyone needs Velmo!&quot; 12 contacts"),
+              std::string::npos)
         << notes[0].content;
     // The login form's Login button and the share form's wider Send button, blue at the bar's right end,
     // and the share form's Auto Share row.

@@ -137,7 +137,7 @@ await Saved!
 TEST(SharerScript, TheBoardsItemReachesEachServiceThroughMore)
 {
     // The store page and the recommendation the board shares, escaped as the services receive them.
-    const std::string page = "http%3A%2F%2Fitunes.apple.com%2Fapp%2Fvelmo%2Fid428024839%3Fmt%3D8";
+    const std::string page = escapedStorePage();
     const std::string title =
         "%22Geek%20or%20not,%20everyone%20needs%20Velmo%21%22%2012%20contacts%20ready%20to"
         "%20be%20dialed%20in%20only%202%20taps";

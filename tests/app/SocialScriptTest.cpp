@@ -25,7 +25,7 @@ namespace {
 using testkit::ScriptedReply;
 
 constexpr const char* AppId = "1234";
-constexpr const char* StorePage = "http%3A%2F%2Fitunes.apple.com%2Fapp%2Fvelmo%2Fid428024839%3Fmt%3D8";
+const std::string StorePage = escapedStorePage();
 
 std::string settingsFor(const testkit::TemporaryHome& home, const testkit::LoopbackServer& server)
 {

@@ -13,8 +13,10 @@ namespace {
 TEST(TweetSheetScript, ASentTweetLandsOnTheDevice)
 {
     testkit::TemporaryHome home;
-    VelmoRun run = runScript(home, R"(wait 0.5
-share SHKiOS5Twitter http://itunes.apple.com/app/velmo/id428024839?mt=8 "Geek or not, everyone needs Velmo!" 12 contacts ready to be dialed in only 2 taps
+    VelmoRun run =
+        runScript(home,
+                  "wait 0.5\nshare SHKiOS5Twitter " + storePage() +
+                      R"( "Geek or not, everyone needs Velmo!" 12 contacts ready to be dialed in only 2 taps
 wait 1
 shot tweet-sheet
 press Send
@@ -24,13 +26,14 @@ wait 1
 press Cancel
 wait 1
 )",
-                             {.options = "--system-version 5.0", .shots = true, .name = "tweet.script"});
+                  {.options = "--system-version 5.0", .shots = true, .name = "tweet.script"});
     ASSERT_EQ(run.status, 0) << run.err;
 
     std::string tweets = home.file("device/Device/Tweets/");
-    EXPECT_EQ(ns::FileManager::stringWithContentsOfFile(tweets + "0001.txt").value_or("<missing>"),
-              "URL: http://itunes.apple.com/app/velmo/id428024839?mt=8\n\n\"Geek or not, everyone needs "
-              "Velmo!\" 12 contacts ready to be dialed in only 2 taps\n");
+    EXPECT_EQ(
+        ns::FileManager::stringWithContentsOfFile(tweets + "0001.txt").value_or("<missing>"),
+        "URL: " + storePage() +
+            "\n\n\"Geek or not, everyone needs Velmo!\" 12 contacts ready to be dialed in only 2 taps\n");
     EXPECT_FALSE(std::filesystem::exists(tweets + "0002.txt"));
     // The sheet's blue Send button over its white text.
     Shot sheet(home, "tweet-sheet");
@@ -58,10 +61,11 @@ wait 1
                              {.options = "--system-version 5.0", .name = "tweet.script"});
     ASSERT_EQ(run.status, 0) << run.err;
 
-    EXPECT_EQ(ns::FileManager::stringWithContentsOfFile(home.file("device/Device/Tweets/0001.txt"))
-                  .value_or("<missing>"),
-              "URL: http://itunes.apple.com/app/velmo/id428024839?mt=8\n\n\"Geek or not, everyone needs "
-              "Velmo!\" 12 contacts ready to be dialed in only 2 taps\n");
+    EXPECT_EQ(
+        ns::FileManager::stringWithContentsOfFile(home.file("device/Device/Tweets/0001.txt"))
+            .value_or("<missing>"),
+        "URL: " + storePage() +
+            "\n\n\"Geek or not, everyone needs Velmo!\" 12 contacts ready to be dialed in only 2 taps\n");
 }
 
 // Below system 5.0 the device has no tweet sheet: the share fails and nothing lands.

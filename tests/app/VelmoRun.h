@@ -1,6 +1,7 @@
 #pragma once
 
 // Runs the velmo binary as a user runs it from a shell, in a fresh home, and keeps what it printed.
+#include "board/BoardSettings.h"
 #include "foundation/FileManager.h"
 #include "graphics/Image.h"
 #include "testing/TemporaryHome.h"
@@ -23,6 +24,20 @@ struct VelmoRun
     std::string out;
     std::string err;
 };
+
+// The store page that the board's web tiles open and its share button shares, as this build sets it.
+inline std::string storePage()
+{
+    return BoardSettings().storePage;
+}
+
+// The store page escaped as a query value, as the services receive it.
+inline std::string escapedStorePage()
+{
+    BoardSettings settings;
+    return "http%3A%2F%2F" + settings.storeHost + "%2Fapp%2Fvelmo%2Fid" +
+           std::to_string(settings.storeIdentifier) + "%3Fmt%3D8";
+}
 
 // Runs velmo with the arguments (already quoted for the shell) in the home's "device" folder, or in the
 // device folder given.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Opens `velmo --window` on a fresh home under a virtual X server, clicks a web tile of the default board
 # and expects the store page to have been handed to the device, the board on screen, and a clean exit.
-# Usage: device-window-test.sh VELMO WORK_FOLDER. Exit 0 passed, 1 failed, 77 skipped (no X server).
+# Usage: device-window-test.sh VELMO WORK_FOLDER STORE_PAGE. Exit 0 passed, 1 failed, 77 skipped (no X
+# server).
 set -u
 
 velmo=$1
 work=$2
-store='http://itunes.apple.com/app/velmo/id428024839?mt=8'
+store=$3
 # The middle of the bottom row's first tile, in screen points (the window is at scale 1).
 tile_x=55
 tile_y=314

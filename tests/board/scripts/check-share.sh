@@ -4,10 +4,10 @@
 set -euo pipefail
 velmo=$1
 script=$2
+store=$3
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 (cd "$home" && "$velmo" --home "$home" --script "$script" > "$home/dump.txt")
-store='http://itunes.apple.com/app/velmo/id428024839?mt=8'
 for button in SMS More... Cancel; do
     grep -q "\"$button\"" "$home/dump.txt" || { echo "the sheet has no $button button"; cat "$home/dump.txt"; exit 1; }
 done
