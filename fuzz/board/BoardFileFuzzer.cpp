@@ -1,42 +1,33 @@
-// Random "main.xml" files loaded into a board, which then saves itself.
-#include "board/VelmoViewController.h"
+// Random "main.xml" files read into a board's tiles, which are then written back as the board file's text.
+// The file is written plainly and the board's text is not written at all: two atomic writes flushed to
+// disk, and a whole board screen built around the file, took almost all of each run.
+#include "board/BoardFile.h"
+#include "board/TouchImageView.h"
 #include "foundation/Clock.h"
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"
-#include "foundation/Sandbox.h"
 #include "testing/TemporaryHome.h"
-#include "uikit/Application.h"
 #include "uikit/Image.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <fstream>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     static testkit::TemporaryHome home;
     static ns::ManualClockScope clock;
     static ns::LogCapture quiet;
-    static bool once = [] {
+    static auto board = [] {
         ui::Image::setResourcePath(VELMO_RESOURCES);
-        return true;
+        return BoardFile::create([](cg::Rect frame) { return TouchImageView::create(frame); });
     }();
-    (void)once;
     quiet.clear();
-    std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (!ns::FileManager::writeAtomically(VelmoViewController::boardFilePath(), text))
-        return 0;
-    ui::Application::sharedApplication().reset();
-    auto board = VelmoViewController::create();
-    board->view();
-    board->saveXML(nullptr);
-    // An unreadable file is set aside under a new name each time: clear them, or the folder fills up.
-    std::string documents = ns::Sandbox::documentsPath();
-    for (const auto& name :
-         ns::FileManager::contentsOfDirectoryAtPath(documents).value_or(std::vector<std::string>{}))
-        if (name.rfind("main.xml.unreadable", 0) == 0)
-            ns::FileManager::removeItemAtPath(documents + "/" + name);
+    std::ofstream(BoardFile::path(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (auto background = board->read())
+        BoardFile::textOfBoard(*background);
+    else // set aside: cleared, or the folder fills up
+        ns::FileManager::removeItemAtPath(BoardFile::path() + ".unreadable");
     return 0;
 }

@@ -303,6 +303,12 @@ ns::Ref<DDXMLElement> BoardFile::xmlFromTouchImageView(const TouchImageView& til
     return floor;
 }
 
+std::string BoardFile::textOfBoard(const TouchImageView& background)
+{
+    // An element's text has no white space at either end to trim.
+    return xmlFromTouchImageView(background)->XMLStringWithOptions(DDXMLNodePrettyPrint);
+}
+
 ns::Ref<TouchImageView> BoardFile::touchImageViewFromXml(const DDXMLElement& element,
                                                          const char* fallbackImage) const
 {
@@ -433,9 +439,7 @@ void BoardFile::write(const TouchImageView& background)
         ns::log("main.xml was not saved: the unreadable file in its place could not be set aside");
         return;
     }
-    std::string text = ns::trimWhitespaceAndNewlines(
-        xmlFromTouchImageView(background)->XMLStringWithOptions(DDXMLNodePrettyPrint));
     ns::Ref<ns::Error> error;
-    if (!ns::FileManager::writeAtomically(path(), text, &error))
+    if (!ns::FileManager::writeAtomically(path(), textOfBoard(background), &error))
         ns::log("main.xml could not be written: %@", error);
 }

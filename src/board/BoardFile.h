@@ -35,6 +35,8 @@ public:
     ns::Ref<TouchImageView> read();
     // The board under `background`, written atomically.
     void write(const TouchImageView& background);
+    // What `write` writes.
+    static std::string textOfBoard(const TouchImageView& background);
     // Whether the last read found a file it could neither read nor set aside, which no write replaces.
     bool keepsUnreadableFile() const { return m_keepUnreadableFile; }
 
