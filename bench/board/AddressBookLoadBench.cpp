@@ -89,12 +89,6 @@ ns::Ref<PeopleListViewController> load(Setup& s, int count)
     return list;
 }
 
-void perCard(benchmark::State& state)
-{
-    state.counters["per_card"] = benchmark::Counter(
-        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 void Ours(benchmark::State& state)
 {
     auto& s = setup();
@@ -112,7 +106,7 @@ void Ours(benchmark::State& state)
             return;
         }
     }
-    perCard(state);
+    benchkit::countTimePerUnit(state, "per_card");
 }
 
 struct Plain
@@ -155,7 +149,7 @@ void Peer(benchmark::State& state)
             return;
         }
     }
-    perCard(state);
+    benchkit::countTimePerUnit(state, "per_card");
 }
 
 // The memory the allocator has handed out and not taken back.

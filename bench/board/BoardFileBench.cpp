@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/FileManager.h"
 #include "foundation/Format.h"
+#include "kit/Comparisons.h"
 #include "testing/TemporaryHome.h"
 #include "uikit/Application.h"
 #include "uikit/Image.h"
@@ -53,18 +54,12 @@ ns::Ref<VelmoViewController> boardOf(int tiles)
     return board;
 }
 
-void perTile(benchmark::State& state)
-{
-    state.counters["per_tile"] = benchmark::Counter(
-        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 void BM_SaveBoard(benchmark::State& state)
 {
     auto board = boardOf(int(state.range(0)));
     for (auto _ : state)
         board->saveXML(nullptr);
-    perTile(state);
+    benchkit::countTimePerUnit(state, "per_tile");
 }
 
 // Loading a board reads the file, builds the tiles and saves once, as at start-up.
@@ -76,7 +71,7 @@ void BM_LoadBoard(benchmark::State& state)
         board->view();
         benchmark::DoNotOptimize(board);
     }
-    perTile(state);
+    benchkit::countTimePerUnit(state, "per_tile");
 }
 
 } // namespace

@@ -147,4 +147,10 @@ int runComparisons(int argc, char** argv, const std::vector<Comparison>& compari
     return reporter.anyFailed() ? 1 : 0;
 }
 
+void countTimePerUnit(benchmark::State& state, const char* name)
+{
+    state.counters[name] = benchmark::Counter(
+        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 } // namespace benchkit

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+namespace benchmark {
+class State;
+}
+
 namespace benchkit {
 
 // Two benchmarks, registered under these names, that do the same work: ours and a peer's.
@@ -22,5 +26,9 @@ struct Comparison
 // Google Benchmark's own flags on the command line override the defaults (45 repetitions of at least
 // 0.05 s each). Returns the exit status: 1 when a benchmark failed or a flag is unknown.
 int runComparisons(int argc, char** argv, const std::vector<Comparison>& comparisons);
+
+// Adds a counter, under `name`, of the time per unit of work, when the benchmark's first argument is the
+// number of units one iteration handles (tiles in a board, cards in an address book).
+void countTimePerUnit(benchmark::State& state, const char* name);
 
 } // namespace benchkit
