@@ -41,6 +41,30 @@ std::string describeError(const ns::Ref<ns::Error>& error)
     return error ? error->localizedDescription() : std::string("unknown error");
 }
 
+// Moves a file of the queue that cannot be read out of the way under the first free name: the stem and
+// the extension, then the stem, "-2" and the extension, and on. A link or a pipe is moved as what it is,
+// and nothing that an earlier one left is ever replaced. Where it went, or nothing.
+std::optional<std::string> moveAside(const std::string& from, const char* stem, const char* extension,
+                                     ns::Ref<ns::Error>* error)
+{
+    std::string folder = from.substr(0, from.rfind('/') + 1);
+    for (int number = 1; number < 1000; ++number) {
+        std::string to = folder + stem;
+        if (number > 1)
+            to.append("-").append(std::to_string(number));
+        to += extension;
+        ns::Ref<ns::Error> moveError;
+        if (ns::FileManager::moveItemAtPath(from, to, &moveError))
+            return to;
+        if (!moveError || moveError->code() != ns::FileWriteFileExistsError) {
+            ns::setError(error, moveError);
+            return std::nullopt;
+        }
+    }
+    ns::setError(error, ns::Error::withDescription("ShareCore", 0, "no free name"));
+    return std::nullopt;
+}
+
 // Which file a path names now: a write through a temporary file gives the list a new inode, so a change
 // made without the queue's lock (a list put there by hand) shows here even within one clock tick.
 struct FileIdentity
@@ -640,24 +664,14 @@ std::optional<std::string> SHK::setAsideOfflineQueueList()
     std::string from = offlineQueueListPath();
     if (!ns::FileManager::fileExistsAtPath(from))
         return std::nullopt;
-    std::string folder = offlineQueuePath();
-    for (int number = 1; number < 1000; ++number) {
-        std::string to = folder;
-        to += number == 1 ? std::string("/SHKOfflineQueue.corrupt.plist")
-                          : ns::format("/SHKOfflineQueue.corrupt-%i.plist", number);
-        if (ns::FileManager::fileExistsAtPath(to))
-            continue;
-        ns::Ref<ns::Error> error;
-        if (!ns::FileManager::moveItemAtPath(from, to, &error)) {
-            ns::log("ShareCore: the unreadable offline queue could not be set aside: %@",
-                    describeError(error));
-            return std::nullopt;
-        }
-        ns::log("ShareCore: the offline queue could not be read; it was set aside as %@", to);
-        return to;
+    ns::Ref<ns::Error> error;
+    auto to = moveAside(from, "SHKOfflineQueue.corrupt", ".plist", &error);
+    if (!to) {
+        ns::log("ShareCore: the unreadable offline queue could not be set aside: %@", describeError(error));
+        return std::nullopt;
     }
-    ns::log("ShareCore: the unreadable offline queue could not be set aside: no free name");
-    return std::nullopt;
+    ns::log("ShareCore: the offline queue could not be read; it was set aside as %@", *to);
+    return to;
 }
 
 bool SHK::setAsideOfflineQueueEntries(const std::vector<ns::Id>& entries)
