@@ -77,13 +77,18 @@ struct FileIdentity
     bool operator==(const FileIdentity&) const = default;
 };
 
+FileIdentity identityOf(const struct stat& info)
+{
+    return FileIdentity{info.st_dev, info.st_ino, info.st_size, static_cast<long>(info.st_mtim.tv_sec),
+                        static_cast<long>(info.st_mtim.tv_nsec)};
+}
+
 std::optional<FileIdentity> identityOf(const std::string& path)
 {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino, info.st_size, static_cast<long>(info.st_mtim.tv_sec),
-                        static_cast<long>(info.st_mtim.tv_nsec)};
+    return identityOf(info);
 }
 
 // What every change of the queue leaves in the lock file, under the lock: a number drawn when the file
@@ -97,6 +102,8 @@ struct Stamp
 };
 
 constexpr const char* kJournalName = "SHKOfflineQueue.journal";
+// Far beyond any journal: one is folded into the list once it is twice the list's length.
+constexpr std::size_t kJournalBound = std::size_t(256) << 20;
 
 // What this process knows of the queue. Guarded by `mutex`, which the queue's lock holds.
 struct QueueState
@@ -112,11 +119,13 @@ struct QueueState
     std::optional<FileIdentity> listIdentity;
     ns::Ref<ns::Array> list; // the list file's entries (empty when there is none)
     bool listOnDisk = false;
-    std::vector<ns::Id> entries;               // the queue: the list, then the journal's changes to it
-    std::unordered_map<std::string, int> uids; // of the entries, with how many hold each
-    off_t journalEnd = 0;                      // where the journal's last whole record ends
-    std::size_t writtenSize = 0;               // of the list file
-    std::map<std::string, int> claims;         // claim file path to the descriptor holding its lock
+    std::vector<ns::Id> entries;                 // the queue: the list, then the journal's changes to it
+    std::unordered_map<std::string, int> uids;   // of the entries, with how many hold each
+    off_t journalEnd = 0;                        // where the journal's last whole record ends
+    std::optional<FileIdentity> journalIdentity; // of the journal as last read or written
+    bool journalDamaged = false; // it holds what could not be read: nothing of it is cut, it is set aside
+    std::size_t writtenSize = 0; // of the list file
+    std::map<std::string, int> claims; // claim file path to the descriptor holding its lock
 };
 
 QueueState& queueState()
@@ -199,10 +208,10 @@ void removeUid(QueueState& state, const std::string& uid)
 
 // The journal holds what changed since the list file was written, one record per change, each written
 // and synced at once: "+ <length> <hash>\n" and an entry's property-list text, or "- <length> <hash>\n" and
-// the uid of an entry that left; a line feed ends each. A record that a kill cut short fails its length,
-// and it and what follows are ignored (and cut off before the next record is written). A record whose
-// length holds but whose hash does not was damaged in place: it alone is dropped, and the records after
-// it, each checked by its own hash, still count.
+// the uid of an entry that left; a line feed ends each. A kill tears only the last record, which is then
+// shorter than its length says: it is ignored, and cut off before the next record is written. Anything
+// else that does not read (a byte changed in a header or a body) is damage: the records after it, each
+// checked by its own hash, still count, and nothing of the journal is cut.
 uint64_t hashOf(std::string_view bytes)
 {
     uint64_t hash = 14695981039346656037ull; // FNV-1a
@@ -223,48 +232,196 @@ void appendRecord(std::string& out, char kind, std::string_view payload)
     out += '\n';
 }
 
-// Applies the journal's whole records to the entries; gives where the last record that its length frames
-// ends.
-off_t replayJournal(QueueState& state, std::string_view journal)
+struct RecordHeader
+{
+    char kind = 0;
+    std::size_t length = 0;
+    uint64_t hash = 0;
+    std::size_t size = 0; // through its line feed; 0 when the header is not whole
+};
+
+// Reads a header in the form appendRecord writes, and nothing looser, at the start of the text. Gives how
+// many bytes follow that form: all of them when the text is a header that a write stopped partway.
+std::size_t readHeader(std::string_view text, RecordHeader& header)
 {
     std::size_t at = 0;
-    while (at < journal.size()) {
-        auto lineEnd = journal.find('\n', at);
-        if (lineEnd == std::string_view::npos || lineEnd - at > 60)
-            break;
-        std::string header(journal.substr(at, lineEnd - at));
-        char kind = 0;
-        std::size_t length = 0;
-        unsigned long long hash = 0;
-        int used = 0;
-        if (std::sscanf(header.c_str(), "%c %zu %16llx%n", &kind, &length, &hash, &used) != 3 ||
-            static_cast<std::size_t>(used) != header.size() || (kind != '+' && kind != '-'))
-            break;
-        std::size_t start = lineEnd + 1;
-        if (length > journal.size() - start || journal.size() - start - length < 1 ||
-            journal[start + length] != '\n')
-            break;
-        std::string_view payload = journal.substr(start, length);
-        if (hashOf(payload) != hash) {
-            // Nothing in it can be trusted: a dropped removal only means that its share may go twice.
-            ns::log("ShareCore: a damaged record of the offline queue's journal was dropped");
-        } else if (kind == '-') {
-            removeUid(state, std::string(payload));
-        } else {
-            ns::Id entry = ns::PropertyList::propertyListWithData(payload);
-            std::string uid = uidOf(entry);
-            // An entry already in the list (a fold cut off before the journal was emptied) counts once.
-            if (!uid.empty() && !state.uids.count(uid)) {
-                state.entries.push_back(entry);
-                countUid(state, uid, 1);
-            } else if (uid.empty()) {
-                ns::log("ShareCore: an offline queue journal record is not an entry; it is skipped");
-            }
-        }
-        at = start + length + 1;
+    if (at == text.size() || (text[at] != '+' && text[at] != '-'))
+        return at;
+    header.kind = text[at++];
+    if (at == text.size() || text[at] != ' ')
+        return at;
+    ++at;
+    int digits = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 19; ++at, ++digits)
+        header.length = header.length * 10 + static_cast<std::size_t>(text[at] - '0');
+    if (at == text.size() || digits == 0 || text[at] != ' ')
+        return at;
+    ++at;
+    for (int hex = 0; hex < 16; ++hex, ++at) {
+        if (at == text.size())
+            return at;
+        char c = text[at];
+        if (c >= '0' && c <= '9')
+            header.hash = header.hash << 4 | static_cast<uint64_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            header.hash = header.hash << 4 | static_cast<uint64_t>(c - 'a' + 10);
+        else
+            return at;
     }
-    return static_cast<off_t>(at);
+    if (at == text.size() || text[at] != '\n')
+        return at;
+    header.size = ++at;
+    return at;
 }
+
+struct Record
+{
+    char kind = 0;
+    std::string_view payload;
+    std::size_t end = 0; // past its closing line feed
+    bool holds = false;  // its hash
+};
+
+// The record at the offset, when its header reads and its length frames it.
+std::optional<Record> recordAt(std::string_view journal, std::size_t at)
+{
+    std::string_view text = journal.substr(at);
+    RecordHeader header;
+    readHeader(text, header);
+    if (header.size == 0 || header.length >= text.size() - header.size ||
+        text[header.size + header.length] != '\n')
+        return std::nullopt;
+    Record record;
+    record.kind = header.kind;
+    record.payload = text.substr(header.size, header.length);
+    record.end = at + header.size + header.length + 1;
+    record.holds = hashOf(record.payload) == header.hash;
+    return record;
+}
+
+bool recordHoldsAt(std::string_view journal, std::size_t at)
+{
+    auto record = recordAt(journal, at);
+    return record && record->holds;
+}
+
+// Whether the text is what a write stopped partway leaves of a record: its beginning, shorter than its
+// header says.
+bool isTornRecord(std::string_view text)
+{
+    RecordHeader header;
+    std::size_t read = readHeader(text, header);
+    if (header.size == 0)
+        return read == text.size();
+    return text.size() - header.size < header.length + 1;
+}
+
+void applyRecord(QueueState& state, const Record& record)
+{
+    if (record.kind == '-') {
+        removeUid(state, std::string(record.payload));
+        return;
+    }
+    ns::Id entry = ns::PropertyList::propertyListWithData(record.payload);
+    std::string uid = uidOf(entry);
+    // An entry already in the list (a fold cut off before the journal was emptied) counts once.
+    if (!uid.empty() && !state.uids.count(uid)) {
+        state.entries.push_back(entry);
+        countUid(state, uid, 1);
+    } else if (uid.empty()) {
+        ns::log("ShareCore: an offline queue journal record is not an entry; it is skipped");
+    }
+}
+
+struct Replay
+{
+    std::size_t end = 0; // where what may be cut off begins: a torn last record
+    bool damaged = false;
+};
+
+// Applies the journal's records that hold to the entries.
+Replay replayJournal(QueueState& state, std::string_view journal)
+{
+    Replay replay;
+    std::size_t at = 0;
+    while (at < journal.size()) {
+        auto record = recordAt(journal, at);
+        if (record && record->holds) {
+            applyRecord(state, *record);
+            at = record->end;
+            continue;
+        }
+        // Framed by its length, with the end or a record that holds after it: a byte of its body changed.
+        // Nothing in it can be trusted: a dropped removal only means that its share may go twice.
+        std::size_t next = at + 1;
+        if (record && (record->end == journal.size() || recordHoldsAt(journal, record->end)))
+            next = record->end;
+        else
+            while (next < journal.size() && !recordHoldsAt(journal, next))
+                ++next;
+        if (next == journal.size() && !record && isTornRecord(journal.substr(at)))
+            break; // the last record, cut short by a kill
+        ns::log("ShareCore: %lu damaged bytes of the offline queue's journal were skipped",
+                static_cast<unsigned long>(next - at));
+        replay.damaged = true;
+        at = next;
+    }
+    replay.end = at;
+    return replay;
+}
+
+enum class JournalRead {
+    Missing,
+    Read,
+    Foreign,    // a link, a pipe, a device, a folder or a file far too long: not the queue's journal
+    Unreadable, // a regular file that could not be read now
+};
+
+// Reads the journal without following a link and without waiting on a pipe or a device.
+JournalRead readJournal(const std::string& path, std::string& bytes, std::optional<FileIdentity>& identity)
+{
+    bytes.clear();
+    identity.reset();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return JournalRead::Missing;
+        return errno == ELOOP ? JournalRead::Foreign : JournalRead::Unreadable;
+    }
+    struct stat info;
+    JournalRead result = JournalRead::Read;
+    if (::fstat(fd, &info) != 0)
+        result = JournalRead::Unreadable;
+    else if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kJournalBound)
+        result = JournalRead::Foreign;
+    else {
+        identity = identityOf(info);
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t have = 0;
+        while (have < bytes.size()) {
+            ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                result = JournalRead::Unreadable;
+                break;
+            }
+            if (got == 0)
+                break;
+            have += static_cast<std::size_t>(got);
+        }
+        bytes.resize(have);
+    }
+    int code = errno;
+    ::close(fd);
+    if (result != JournalRead::Read)
+        identity.reset();
+    errno = code; // for the caller's message
+    return result;
+}
+
+bool writeList(QueueState& state, const ns::Ref<ns::Array>& list);
+void emptyJournal(QueueState& state);
 
 // Brings what this process knows up to the disk, under the lock; false when the list file is there but is
 // not a property-list array (nothing is then known).
@@ -275,7 +432,7 @@ bool load(QueueState& state)
     auto stamp = readStamp(state);
     auto identity = identityOf(listPath);
     if (state.known && stamp && state.folder == folder && state.stamp == *stamp &&
-        state.listIdentity == identity)
+        state.listIdentity == identity && state.journalIdentity == identityOf(journalPath(folder)))
         return true;
     state.known = false;
 
@@ -297,33 +454,52 @@ bool load(QueueState& state)
         state.entries.push_back(entry);
         countUid(state, uidOf(entry), 1);
     }
-    auto journal = ns::FileManager::contentsAtPath(journalPath(folder));
-    state.journalEnd = journal ? replayJournal(state, journal->view()) : 0;
+    std::string journal;
+    JournalRead read = readJournal(journalPath(folder), journal, state.journalIdentity);
+    Replay replay;
+    if (read == JournalRead::Read)
+        replay = replayJournal(state, journal);
+    state.journalEnd = static_cast<off_t>(replay.end);
+    state.journalDamaged = replay.damaged || (read != JournalRead::Read && read != JournalRead::Missing);
+    if (read == JournalRead::Unreadable) {
+        // Read again next time; meanwhile nothing of it is cut.
+        ns::log("ShareCore: the offline queue's journal could not be read: %s", std::string(strerror(errno)));
+        return true;
+    }
     if (stamp) {
         state.stamp = *stamp;
         state.known = true;
+    }
+    if (read == JournalRead::Foreign) {
+        ns::log("ShareCore: the offline queue's journal is not a regular file of a journal's length");
+        emptyJournal(state);
+    } else if (replay.damaged) {
+        // What was read goes into the list, and the journal is set aside whole, so that the next record
+        // is not written after damage and what could not be read stays on disk.
+        writeList(state, ns::Array::make(state.entries));
     }
     return true;
 }
 
 // Appends records to the journal and syncs them, under the lock with the queue loaded; a torn record
-// left by a kill is cut off first.
+// left by a kill is cut off first. After damage that could not be set aside, they go after all there is.
 bool appendToJournal(QueueState& state, const std::string& records)
 {
     std::string path = journalPath(state.folder);
     bool existed = ::access(path.c_str(), F_OK) == 0;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Not blocking: a pipe in the journal's place fails here instead of waiting for a reader.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         ns::log("ShareCore: the offline queue could not be written: %s", std::string(strerror(errno)));
         return false;
     }
     struct stat info;
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (ok && info.st_size != state.journalEnd)
+    off_t offset = state.journalDamaged && ok ? info.st_size : state.journalEnd;
+    if (ok && !state.journalDamaged && info.st_size > state.journalEnd)
         ok = ::ftruncate(fd, state.journalEnd) == 0;
     const char* cursor = records.data();
     std::size_t left = records.size();
-    off_t offset = state.journalEnd;
     while (ok && left > 0) {
         ssize_t written = ::pwrite(fd, cursor, left, offset);
         if (written < 0 && errno == EINTR)
@@ -336,7 +512,7 @@ bool appendToJournal(QueueState& state, const std::string& records)
         left -= static_cast<std::size_t>(written);
         offset += written;
     }
-    ok = ok && ::fdatasync(fd) == 0;
+    ok = ok && ::fdatasync(fd) == 0 && ::fstat(fd, &info) == 0;
     int code = errno;
     ::close(fd);
     if (!ok) {
@@ -352,20 +528,50 @@ bool appendToJournal(QueueState& state, const std::string& records)
         }
     }
     state.journalEnd = offset;
+    state.journalIdentity = identityOf(info);
     countChange(state);
     return true;
 }
 
-// Empties the journal once the list file holds all it said.
-void emptyJournal(QueueState& state)
+// Cuts the journal to nothing; never through a link, nor waiting on a pipe.
+void cutJournal(QueueState& state)
 {
-    if (state.journalEnd == 0)
-        return;
-    int fd = ::open(journalPath(state.folder).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd >= 0 && ::ftruncate(fd, 0) == 0 && ::fdatasync(fd) == 0)
+    std::string path = journalPath(state.folder);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat info;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0 &&
+        ::fdatasync(fd) == 0 && ::fstat(fd, &info) == 0) {
         state.journalEnd = 0;
+        state.journalIdentity = identityOf(info);
+    } else {
+        state.journalIdentity = identityOf(path);
+    }
     if (fd >= 0)
         ::close(fd);
+}
+
+// Empties the journal once the list file holds all it said. A damaged one is set aside whole instead: what
+// could not be read is kept, and the next record starts a new journal.
+void emptyJournal(QueueState& state)
+{
+    std::string path = journalPath(state.folder);
+    if (state.journalDamaged) {
+        ns::Ref<ns::Error> error;
+        if (auto aside = moveAside(path, "SHKOfflineQueue.corrupt", ".journal", &error)) {
+            ns::log("ShareCore: the offline queue's journal was set aside as %@", *aside);
+            state.journalDamaged = false;
+            state.journalEnd = 0;
+            state.journalIdentity.reset();
+        } else {
+            ns::log("ShareCore: the offline queue's damaged journal could not be set aside: %@",
+                    describeError(error));
+        }
+        countChange(state);
+        return;
+    }
+    if (state.journalEnd == 0)
+        return;
+    cutJournal(state);
     countChange(state);
 }
 
@@ -558,8 +764,9 @@ bool SHK::saveOfflineQueueList(const ns::Ref<ns::Array>& list)
         state.list = ns::Array::make();
         state.entries.clear();
         state.uids.clear();
+        state.journalDamaged = false;
+        cutJournal(state);
         state.journalEnd = 0;
-        ::truncate(journalPath(state.folder).c_str(), 0);
     }
     return writeList(state, list);
 }

@@ -24,9 +24,11 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -402,12 +404,16 @@ TEST_F(OfflineQueue, TheListAndTheJournalMakeOneQueueInOrder)
 
 // What a start finds after a process stopped at one of the journal's crash points, or after a damaged
 // record: each share once, none lost; and the next share, queued by another process, is read after them.
+// A damaged journal is kept aside as it was, under a name no later one takes.
 TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
 {
     enum Kind {
         Whole,
-        Damaged, // the right length, a wrong checksum
-        Cut,     // all but its closing line feed
+        Damaged,       // the right length, a wrong checksum
+        LengthChanged, // a digit of its length changed
+        SpaceChanged,  // the space before its hash changed
+        Cut,           // all but its closing line feed
+        CutInHeader,   // the first bytes of its header only
     };
     struct Record
     {
@@ -439,7 +445,23 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
          {{'+', "c", Damaged}, {'+', "d"}, {'-', "a", Damaged}, {'-', "b"}},
          {"a", "d"},
          true},
+        {"a header byte changed amid whole records",
+         {"a"},
+         {{'+', "b"}, {'+', "c", LengthChanged}, {'+', "d"}, {'-', "a"}},
+         {"b", "d"},
+         true},
+        {"the space before a hash changed amid whole records",
+         {"a", "b"},
+         {{'+', "c"}, {'-', "b", SpaceChanged}, {'+', "d"}},
+         {"a", "b", "c", "d"},
+         true},
         {"a record cut before its line feed", {"a"}, {{'+', "b"}, {'+', "c", Cut}}, {"a", "b"}, false},
+        {"a record cut inside its header", {"a"}, {{'+', "b"}, {'+', "c", CutInHeader}}, {"a", "b"}, false},
+    };
+    auto aside = [this](int number) {
+        return ns::FileManager::stringWithContentsOfFile(
+            folder() + (number == 1 ? "/SHKOfflineQueue.corrupt.journal"
+                                    : "/SHKOfflineQueue.corrupt-" + std::to_string(number) + ".journal"));
     };
     std::string home = ns::Sandbox::home();
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -464,13 +486,25 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
             char header[64];
             std::snprintf(header, sizeof header, "%c %zu %016llx\n", record.change, payload.size(),
                           static_cast<unsigned long long>(hash));
-            journal += header + payload + (record.kind == Cut ? "" : "\n");
+            std::string text = header + payload + "\n";
+            std::size_t lengthEnd = text.find(' ', 2);
+            if (record.kind == LengthChanged)
+                text[lengthEnd - 1] = text[lengthEnd - 1] == '0' ? '9' : text[lengthEnd - 1] - 1;
+            else if (record.kind == SpaceChanged)
+                text[lengthEnd] = '0';
+            else if (record.kind == Cut)
+                text.pop_back();
+            else if (record.kind == CutInHeader)
+                text.resize(lengthEnd + 3);
+            journal += text;
         }
         ASSERT_TRUE(ns::FileManager::writeAtomically(journalPath(), journal));
 
         ns::LogCapture log;
         EXPECT_EQ(uids(), row.read);
         EXPECT_EQ(log.contains("damaged"), row.reported);
+        EXPECT_EQ(aside(1).has_value(), row.reported);
+        EXPECT_TRUE(!row.reported || aside(1) == journal) << "the copy set aside is not the journal";
 
         auto outcome = testkit::BoundedChild::run(
             [] { return SHK::addToOfflineQueue(SHKItem::text("next"), "TestSharer"); }, {});
@@ -481,6 +515,58 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
         if (next)
             after.pop_back();
         EXPECT_EQ(after, row.read);
+
+        // Every share that could be read is sent.
+        SHK::setAuthValue("bob", "username", "TestSharer");
+        std::size_t sentBefore = TestSharer::sentItems().size();
+        flush();
+        EXPECT_EQ(TestSharer::sentItems().size() - sentBefore, row.read.size() + 1);
+        EXPECT_TRUE(uids().empty());
+
+        if (row.reported) {
+            // The same damage again: the first copy stays as it was, beside the second.
+            ASSERT_TRUE(ns::FileManager::writeAtomically(journalPath(), journal));
+            uids();
+            EXPECT_TRUE(aside(1) == journal && aside(2) == journal) << "a copy set aside was not kept";
+        }
+    }
+    ns::Sandbox::setHome(home);
+}
+
+// A pipe, a link or a folder in the journal's place is never waited on nor read through: it is set aside,
+// and the list's shares and the next one are the queue.
+TEST_F(OfflineQueue, AJournalThatIsNotAFileIsSetAsideAtOnce)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+        mode_t type;
+    };
+    const Row rows[] = {
+        {"a pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }, S_IFIFO},
+        {"a link to a device",
+         [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()) == 0; }, S_IFLNK},
+        {"a folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }, S_IFDIR},
+    };
+    std::string home = ns::Sandbox::home();
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        ns::Sandbox::setHome(home + "/special" + std::to_string(i));
+        SHK::offlineQueuePath();
+        ASSERT_TRUE(
+            ns::PropertyList::writePropertyList(ns::Array::make({entry("TestSharer", "a")}), listPath()));
+        ASSERT_TRUE(row.make(journalPath()));
+        auto outcome = testkit::BoundedChild::run(
+            [] { return SHK::addToOfflineQueue(SHKItem::text("next"), "TestSharer"); }, {10, {}, 10});
+        ASSERT_TRUE(outcome.exited && outcome.status == 0) << outcome.describe();
+        auto after = uids();
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after[0], "a");
+        struct stat aside;
+        ASSERT_EQ(::lstat((folder() + "/SHKOfflineQueue.corrupt.journal").c_str(), &aside), 0);
+        EXPECT_EQ(aside.st_mode & S_IFMT, row.type);
     }
     ns::Sandbox::setHome(home);
 }
