@@ -643,6 +643,50 @@ TEST_F(OfflineScript, TwoProcessesQueueingAtOnceKeepEveryShare)
     EXPECT_EQ(shares, expected);
 }
 
+// One byte changed in a queued share's record costs that share only: those after it, and one queued after
+// the damage, all arrive once the network is back.
+TEST_F(OfflineScript, ADamagedRecordOfTheQueueCostsOnlyItsShare)
+{
+    auto shareOffline = [](const char* page) {
+        return ns::format("share SHKPinboard http://example.com/%s Page\nwait 0.5\npress Send to Pinboard\n"
+                          "wait 0.5\nalert Close\n",
+                          page);
+    };
+    VelmoRun run =
+        runTrusted(home, configuration,
+                   signInThroughTheBoard() + "press Send to Pinboard\nawait Saved!\nnetwork off\n" +
+                       shareOffline("one") + shareOffline("two") + shareOffline("three"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(queuedEntries(home), 3u);
+
+    // A digit of the second record's length.
+    std::string journal = home.file("device/Library/Caches/SHK/SHKOfflineQueue.journal");
+    auto bytes = ns::FileManager::stringWithContentsOfFile(journal);
+    ASSERT_TRUE(bytes);
+    std::size_t second = bytes->find("\n+ ");
+    ASSERT_NE(second, std::string::npos);
+    char& digit = (*bytes)[second + 3];
+    digit = digit == '1' ? '2' : '1';
+    ASSERT_TRUE(ns::FileManager::writeAtomically(journal, *bytes));
+
+    run = runTrusted(home, configuration, "network off\n" + shareOffline("four"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;
+    EXPECT_TRUE(ns::FileManager::fileExistsAtPath(
+        home.file("device/Library/Caches/SHK/SHKOfflineQueue.corrupt.journal")));
+
+    run = runTrusted(home, configuration, "wait 20\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::multiset<std::string> sent;
+    for (const auto& request : server.requests()) {
+        std::size_t from = request.target.find("%2F%2Fexample.com%2F");
+        if (from != std::string::npos)
+            sent.insert(request.target.substr(from + 20, request.target.find('&', from) - from - 20));
+    }
+    EXPECT_EQ(sent, (std::multiset<std::string>{"one", "three", "four"}));
+    EXPECT_EQ(queuedEntries(home), 0u);
+}
+
 // A keychain file that cannot be read is set aside, the user is told once that the logins are gone, and
 // the login the service then accepts is kept.
 TEST_F(OfflineScript, ADamagedKeychainIsSetAsideAndTheLoginKept)
