@@ -51,8 +51,8 @@ await Saved!
 
     // The login form's check signs in once; the send signs in again, then finds the default notebook.
     EXPECT_EQ(service.calls(), (std::vector<std::string>{
-                                   "checkVersion(ShrareKit EDMA,1,16)", "authenticate(someone,pw,key,secret)",
-                                   "checkVersion(ShrareKit EDMA,1,16)", "authenticate(someone,pw,key,secret)",
+                                   "checkVersion(ShareCore EDMA,1,16)", "authenticate(someone,pw,key,secret)",
+                                   "checkVersion(ShareCore EDMA,1,16)", "authenticate(someone,pw,key,secret)",
                                    "listNotebooks(token-1)", "createNote(token-1)"}));
     auto notes = service.createdNotes();
     ASSERT_EQ(notes.size(), 1u);

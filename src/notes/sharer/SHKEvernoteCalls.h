@@ -21,7 +21,7 @@ class SHKEvernoteCalls
 public:
     SHKEvernoteCalls() = delete;
 
-    static constexpr const char* ClientName = "ShrareKit EDMA";
+    static constexpr const char* ClientName = "ShareCore EDMA";
 
     // Checks the protocol version, then signs in. When the service refuses the version, the "EDMA Error"
     // alert goes up on the main thread and there is no result. Raises what the calls raise.

@@ -162,10 +162,10 @@ TEST(EDAMClients, RequestsAreWhatGeneratedClientsWriteWithoutTheVersionWord)
     };
     const std::string noteStore = std::string("/edam/note/") + FakeNoteService::Shard;
     const Row rows[] = {
-        {"checkVersion", "/edam/user", [&] { clients.userStore->checkVersion("ShrareKit EDMA", 1, 16); },
+        {"checkVersion", "/edam/user", [&] { clients.userStore->checkVersion("ShareCore EDMA", 1, 16); },
          [](TBinaryProtocol& p) {
              generated::UserStoreClient(std::shared_ptr<TProtocol>(&p, [](TProtocol*) {
-             })).send_checkVersion("ShrareKit EDMA", 1, 16);
+             })).send_checkVersion("ShareCore EDMA", 1, 16);
          }},
         {"authenticate", "/edam/user",
          [&] { clients.userStore->authenticate("user", "pass", "key", "secret"); },
@@ -199,7 +199,7 @@ TEST(EDAMClients, RequestsAreWhatGeneratedClientsWriteWithoutTheVersionWord)
         ASSERT_GE(request->body.size(), 4u);
         EXPECT_EQ(request->body[0], '\0');
     }
-    EXPECT_EQ(service.calls(), (std::vector<std::string>{"checkVersion(ShrareKit EDMA,1,16)",
+    EXPECT_EQ(service.calls(), (std::vector<std::string>{"checkVersion(ShareCore EDMA,1,16)",
                                                          "authenticate(user,pass,key,secret)",
                                                          "listNotebooks(token-1)", "createNote(token-1)"}));
     ASSERT_EQ(service.createdNotes().size(), 1u);
@@ -262,12 +262,12 @@ TEST(EDAMClients, EachKindOfReplyGivesItsResultOrRaises)
     };
     const Row rows[] = {
         {"version accepted", [](FakeNoteService&) {},
-         [](Clients& c) { return c.userStore->checkVersion("ShrareKit EDMA", 1, 16) ? "yes" : "no"; }, "yes"},
+         [](Clients& c) { return c.userStore->checkVersion("ShareCore EDMA", 1, 16) ? "yes" : "no"; }, "yes"},
         {"version refused",
          [](FakeNoteService& s) {
              s.checkVersion = [](const std::string&, int16_t, int16_t) { return false; };
          },
-         [](Clients& c) { return c.userStore->checkVersion("ShrareKit EDMA", 1, 16) ? "yes" : "no"; }, "no"},
+         [](Clients& c) { return c.userStore->checkVersion("ShareCore EDMA", 1, 16) ? "yes" : "no"; }, "no"},
         {"signed in", [](FakeNoteService&) {}, signInCall, "token-1 on s1"},
         {"signed in, reply without the version word", [](FakeNoteService& s) { s.strictReplies = false; },
          signInCall, "token-1 on s1"},

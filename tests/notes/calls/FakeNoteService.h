@@ -45,7 +45,7 @@ public:
     // Replies start with the version word unless this is off.
     bool strictReplies = true;
 
-    // "checkVersion(ShrareKit EDMA,1,16)", "authenticate(user,password,key,secret)",
+    // "checkVersion(ShareCore EDMA,1,16)", "authenticate(user,password,key,secret)",
     // "listNotebooks(token-1)", "createNote(token-1)"; in order.
     std::vector<std::string> calls() const;
     std::vector<generated::Note> createdNotes() const;

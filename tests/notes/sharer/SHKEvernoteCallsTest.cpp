@@ -117,7 +117,7 @@ TEST_F(SHKEvernoteCallsTest, ASendSignsInFindsTheNotebookAndCreatesTheNote)
     auto result =
         offMainThread([&] { return SHKEvernoteCalls::sendResult(item, "someone", "pw", 1300000000.9); });
     EXPECT_EQ(summary(result), "1 | 0 | ");
-    EXPECT_EQ(service.calls(), (std::vector<std::string>{"checkVersion(ShrareKit EDMA,1,16)",
+    EXPECT_EQ(service.calls(), (std::vector<std::string>{"checkVersion(ShareCore EDMA,1,16)",
                                                          "authenticate(someone,pw,key,secret)",
                                                          "listNotebooks(token-1)", "createNote(token-1)"}));
     auto notes = service.createdNotes();

@@ -257,8 +257,8 @@ TEST_F(Evernote, AShareSignsInThenSavesTheNoteWithOneReport)
     waitForThreads();
 
     EXPECT_EQ(service.calls(), (std::vector<std::string>{
-                                   "checkVersion(ShrareKit EDMA,1,16)", "authenticate(someone,pw,key,secret)",
-                                   "checkVersion(ShrareKit EDMA,1,16)", "authenticate(someone,pw,key,secret)",
+                                   "checkVersion(ShareCore EDMA,1,16)", "authenticate(someone,pw,key,secret)",
+                                   "checkVersion(ShareCore EDMA,1,16)", "authenticate(someone,pw,key,secret)",
                                    "listNotebooks(token-1)", "createNote(token-1)"}));
     auto notes = service.createdNotes();
     ASSERT_EQ(notes.size(), 1u);
