@@ -119,17 +119,20 @@ bool sameOrigin(const URL& one, const URL& other)
            port(one) == port(other);
 }
 
-// Whether a redirect from `from` may send `next`: an https request never goes on in clear text, and a body
-// (a password, often) goes again only to the origin it was written for.
-bool mayRedirect(const URL& from, const URLRequest& next)
+// Whether a redirect from `from` may send `next`: an https request never goes on in clear text, a body
+// (a password, often) goes again only to the origin it was written for, and a request that keeps to its
+// origin goes nowhere else at all.
+bool mayRedirect(const URLRequest& from, const URLRequest& next)
 {
-    if (!next.URL())
+    if (!from.URL() || !next.URL())
         return true;
-    if (toLowerAscii(from.scheme().value_or("")) == "https" &&
+    if (toLowerAscii(from.URL()->scheme().value_or("")) == "https" &&
         toLowerAscii(next.URL()->scheme().value_or("")) != "https")
         return false;
+    if (sameOrigin(*from.URL(), *next.URL()))
+        return true;
     auto body = next.HTTPBody();
-    return !(body && body->length() > 0) || sameOrigin(from, *next.URL());
+    return from.allowsRedirectsToOtherOrigins() && !(body && body->length() > 0);
 }
 
 // Header fields that hold what the caller has for one origin: its cookies and its credentials of every
@@ -343,7 +346,7 @@ void URLConnection::complete(long curlResult)
     // store holds for it, added as the hop goes out.
     if (!previous || !sameOrigin(*previous, *next))
         dropOriginSecrets(*proposed);
-    if (previous && !mayRedirect(*previous, *proposed)) {
+    if (!mayRedirect(*m_current, *proposed)) {
         fail(makeError(URLErrorRedirectRefused));
         return;
     }
@@ -357,7 +360,7 @@ void URLConnection::complete(long curlResult)
         finish();
         return;
     }
-    if (previous && !mayRedirect(*previous, *chosen)) {
+    if (!mayRedirect(*m_current, *chosen)) {
         fail(makeError(URLErrorRedirectRefused));
         return;
     }

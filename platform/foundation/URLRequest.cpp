@@ -55,6 +55,7 @@ Ref<MutableURLRequest> URLRequest::mutableCopy() const
     copy->setHTTPBody(m_body);
     copy->setHTTPShouldHandleCookies(m_handleCookies);
     copy->setMaximumResponseLength(m_maximumResponseLength);
+    copy->setAllowsRedirectsToOtherOrigins(m_allowsRedirectsToOtherOrigins);
     for (const auto& [name, value] : m_headers)
         copy->addValue(value, name);
     return copy;

@@ -55,6 +55,9 @@ public:
     Ref<Data> HTTPBody() const { return m_body; }
     bool HTTPShouldHandleCookies() const { return m_handleCookies; }
     std::size_t maximumResponseLength() const { return m_maximumResponseLength; }
+    // Whether a redirect may take the request to another origin (scheme, host or port). A call to a
+    // service says no: only that service's own answer counts, so a load sent elsewhere fails instead.
+    bool allowsRedirectsToOtherOrigins() const { return m_allowsRedirectsToOtherOrigins; }
 
     // Field names are looked up without regard to case.
     std::optional<std::string> valueForHTTPHeaderField(std::string_view field) const;
@@ -75,6 +78,7 @@ protected:
     Ref<Data> m_body;
     bool m_handleCookies = true;
     std::size_t m_maximumResponseLength = URLRequestDefaultMaximumResponseLength;
+    bool m_allowsRedirectsToOtherOrigins = true;
 };
 
 class MutableURLRequest : public URLRequest
@@ -93,6 +97,7 @@ public:
     void setHTTPBody(Ref<Data> body) { m_body = std::move(body); }
     void setHTTPShouldHandleCookies(bool value) { m_handleCookies = value; }
     void setMaximumResponseLength(std::size_t bytes) { m_maximumResponseLength = bytes; }
+    void setAllowsRedirectsToOtherOrigins(bool value) { m_allowsRedirectsToOtherOrigins = value; }
 
     // Replaces the field (any case); nothing removes it.
     void setValue(std::optional<std::string> value, std::string_view field);

@@ -619,6 +619,8 @@ TEST(URLConnectionRedirect, TemporaryRedirectRepeatsThePost)
 
 // A redirect to another origin leaves the caller's cookies and credentials behind, whatever its status and
 // method; the store's cookies for the new host still go, and a hop on the same origin carries everything.
+// A body, down to a single byte, goes to no other origin, and a request that keeps to its origin goes to no
+// other origin at all.
 TEST(URLConnectionRedirect, CookiesAndCredentialsStayWithTheirOrigin)
 {
     const std::pair<const char*, const char*> secrets[] = {
@@ -630,60 +632,70 @@ TEST(URLConnectionRedirect, CookiesAndCredentialsStayWithTheirOrigin)
     };
     const std::pair<const char*, const char*> plain = {"X-Auth-Service-Provider",
                                                        "https://api.example/verify"};
-    for (const char* method : {"GET", "POST"}) {
+    struct Sent
+    {
+        const char* method;
+        const char* body; // nothing for none
+    };
+    const Sent sent[] = {{"GET", nullptr}, {"POST", "T=edit-1"}, {"POST", "1"}};
+    for (const auto& [method, body] : sent) {
         for (int status : {301, 302, 303, 307, 308}) {
-            for (bool sameOrigin : {false, true}) {
-                SCOPED_TRACE(std::string(method) + " " + std::to_string(status) +
-                             (sameOrigin ? " on the same origin" : " to another origin"));
-                ns::HTTPCookieStorage::shared().deleteAllCookies();
-                // The store's own cookie for the host, which knows no ports.
-                ns::HTTPCookieStorage::shared().setCookie(
-                    ns::make<ns::HTTPCookie>("stored", "1", "127.0.0.1", "/", std::nullopt, false, false));
-                LoopbackServer origin, other;
-                ASSERT_TRUE(origin.start());
-                ASSERT_TRUE(other.start());
-                LoopbackServer& target = sameOrigin ? origin : other;
-                origin.route("/from", ScriptedReply::redirect(target.url("/to"), status));
-                target.route("/to", ScriptedReply::text(200, "there"));
-                auto request = requestFor(origin.url("/from"));
-                for (auto [name, value] : secrets)
-                    request->setValue(value, name);
-                request->setValue(plain.second, plain.first);
-                if (std::string(method) == "POST") {
-                    request->setHTTPMethod("POST");
-                    request->setHTTPBody(ns::Data::withString("T=edit-1"));
-                }
-                auto recorder = std::make_shared<Recorder>();
-                ns::URLConnection::connectionWithRequest(request, recorder);
-                ASSERT_TRUE(runUntilDone(*recorder));
+            for (bool keepsToOrigin : {false, true}) {
+                for (bool sameOrigin : {false, true}) {
+                    SCOPED_TRACE(std::string(method) + (body ? " of " + std::string(body) : std::string()) +
+                                 " " + std::to_string(status) +
+                                 (keepsToOrigin ? " keeping to its origin" : "") +
+                                 (sameOrigin ? " on the same origin" : " to another origin"));
+                    ns::HTTPCookieStorage::shared().deleteAllCookies();
+                    // The store's own cookie for the host, which knows no ports.
+                    ns::HTTPCookieStorage::shared().setCookie(ns::make<ns::HTTPCookie>(
+                        "stored", "1", "127.0.0.1", "/", std::nullopt, false, false));
+                    LoopbackServer origin, other;
+                    ASSERT_TRUE(origin.start());
+                    ASSERT_TRUE(other.start());
+                    LoopbackServer& target = sameOrigin ? origin : other;
+                    origin.route("/from", ScriptedReply::redirect(target.url("/to"), status));
+                    target.route("/to", ScriptedReply::text(200, "there"));
+                    auto request = requestFor(origin.url("/from"));
+                    for (auto [name, value] : secrets)
+                        request->setValue(value, name);
+                    request->setValue(plain.second, plain.first);
+                    request->setHTTPMethod(method);
+                    if (body)
+                        request->setHTTPBody(ns::Data::withString(body));
+                    request->setAllowsRedirectsToOtherOrigins(!keepsToOrigin);
+                    auto recorder = std::make_shared<Recorder>();
+                    ns::URLConnection::connectionWithRequest(request, recorder);
+                    ASSERT_TRUE(runUntilDone(*recorder));
 
-                bool repeatsBody = std::string(method) == "POST" && (status == 307 || status == 308);
-                if (repeatsBody && !sameOrigin) {
-                    // A body goes to no other origin at all.
-                    ASSERT_TRUE(recorder->error);
-                    EXPECT_EQ(recorder->error->code(), ns::URLErrorRedirectRefused);
-                    EXPECT_EQ(other.requestCount(), 0u);
-                    continue;
-                }
-                ASSERT_FALSE(recorder->error) << recorder->error->localizedDescription();
-                auto arrived = target.lastRequest();
-                ASSERT_TRUE(arrived);
-                EXPECT_EQ(arrived->path, "/to");
-                EXPECT_EQ(arrived->header(plain.first), plain.second);
-                for (auto [name, value] : secrets) {
-                    SCOPED_TRACE(name);
+                    bool repeatsBody = body && (status == 307 || status == 308);
+                    if ((repeatsBody || keepsToOrigin) && !sameOrigin) {
+                        ASSERT_TRUE(recorder->error);
+                        EXPECT_EQ(recorder->error->code(), ns::URLErrorRedirectRefused);
+                        EXPECT_EQ(other.requestCount(), 0u);
+                        continue;
+                    }
+                    ASSERT_FALSE(recorder->error) << recorder->error->localizedDescription();
+                    auto arrived = target.lastRequest();
+                    ASSERT_TRUE(arrived);
+                    EXPECT_EQ(arrived->path, "/to");
+                    EXPECT_EQ(arrived->header(plain.first), plain.second);
+                    for (auto [name, value] : secrets) {
+                        SCOPED_TRACE(name);
+                        if (sameOrigin)
+                            EXPECT_EQ(arrived->header(name), value);
+                        else if (std::string_view(name) == "Cookie")
+                            EXPECT_EQ(arrived->header(name), "stored=1");
+                        else
+                            EXPECT_FALSE(arrived->header(name));
+                    }
                     if (sameOrigin)
-                        EXPECT_EQ(arrived->header(name), value);
-                    else if (std::string_view(name) == "Cookie")
-                        EXPECT_EQ(arrived->header(name), "stored=1");
-                    else
-                        EXPECT_FALSE(arrived->header(name));
+                        continue;
+                    EXPECT_EQ(arrived->body, "");
+                    for (const auto& [name, value] : arrived->headers)
+                        for (const char* secret : {"s1", "l1", "t0k3n", "cHJveHk6cHc=", "s1gn", "k3y"})
+                            EXPECT_EQ(value.find(secret), std::string::npos) << name << ": " << value;
                 }
-                if (sameOrigin)
-                    continue;
-                for (const auto& [name, value] : arrived->headers)
-                    for (const char* secret : {"s1", "l1", "t0k3n", "cHJveHk6cHc=", "s1gn", "k3y"})
-                        EXPECT_EQ(value.find(secret), std::string::npos) << name << ": " << value;
             }
         }
     }
