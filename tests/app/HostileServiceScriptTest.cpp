@@ -56,6 +56,17 @@ TEST(HostileServiceScript, AMisbehavingServiceNeverShowsSavedNorTakesThePassword
              connection.send("HTTP/1.1 308 Permanent Redirect\r\nLocation: " + other.url("/api/add") +
                              "\r\nContent-Length: 0\r\n\r\n");
          }},
+        // Followed, these would fetch the other host's page without the bookmark and call it saved.
+        {"303 to another origin",
+         [](RawConnection& connection, const RawServer& other) {
+             connection.send("HTTP/1.1 303 See Other\r\nLocation: " + other.url("/done") +
+                             "\r\nContent-Length: 0\r\n\r\n");
+         }},
+        {"302 to another origin",
+         [](RawConnection& connection, const RawServer& other) {
+             connection.send("HTTP/1.1 302 Found\r\nLocation: " + other.url("/done") +
+                             "\r\nContent-Length: 0\r\n\r\n");
+         }},
         {"gzip bomb",
          [&bomb](RawConnection& connection, const RawServer&) {
              connection.send("HTTP/1.1 201 Created\r\nContent-Encoding: gzip\r\nContent-Length: " +
@@ -128,12 +139,11 @@ TEST(HostileServiceScript, AMisbehavingServiceNeverShowsSavedNorTakesThePassword
 }
 
 // The feed reader signs its token fetch and its share with the session (cookies and an "Authorization"
-// header); a service that answers either with a redirect to another origin gets the share's result there,
-// but that other host sees nothing of the session.
-TEST(HostileServiceScript, ARedirectToAnotherOriginLeavesTheFeedReadersSessionHome)
+// header). A service that answers either with a redirect to another origin has not saved the share: the
+// user is told it failed, and that other host receives nothing, neither the session nor the share.
+TEST(HostileServiceScript, ARedirectToAnotherOriginIsNoSavedShareAndLeavesTheSessionHome)
 {
     using testkit::ScriptedReply;
-    const char* const session[] = {"sid-9f3", "lsid-7c1", "auth-5e2"};
     struct Row
     {
         const char* name;
@@ -143,7 +153,9 @@ TEST(HostileServiceScript, ARedirectToAnotherOriginLeavesTheFeedReadersSessionHo
     const Row rows[] = {
         {"the token answered with a 302", "/reader/api/0/token", 302},
         {"the share answered with a 303", "/reader/api/0/item/edit", 303},
+        {"the share answered with a 301", "/reader/api/0/item/edit", 301},
     };
+    const std::string failure = "The service encountered an error. Please try again later.";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         testkit::TemporaryHome home;
@@ -155,31 +167,25 @@ TEST(HostileServiceScript, ARedirectToAnotherOriginLeavesTheFeedReadersSessionHo
         service.route("/reader/api/0/token", ScriptedReply::text(200, "edit-1"));
         service.route("/reader/api/0/item/edit", ScriptedReply::text(200, "OK"));
         service.route(row.redirected, ScriptedReply::redirect(other.url("/steal"), row.status));
-        other.route("/steal", ScriptedReply::text(201, "edit-1"));
+        other.route("/steal", ScriptedReply::text(200, "edit-1"));
 
         VelmoRun run =
             runScript(home,
                       "share SHKGoogleReader http://example.com/page A page\nwait 1\ntype bob\n"
                       "tap 207 141\ntype pw\npress Login\nawait Send to Google Reader\n"
-                      "press Send to Google Reader\nawait Saved!\ndump\n",
+                      "press Send to Google Reader\nawait " +
+                          failure + "\ndump\n",
                       {.config = settingsFile(home, {{"googleReaderURL", service.baseURL()},
                                                      {"googleReaderSecureURL", service.baseURL()}})});
         ASSERT_EQ(run.status, 0) << run.err << run.out;
-        EXPECT_NE(run.out.find("\"Saved!\""), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Saved!"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\"" + failure + "\""), std::string::npos) << run.out;
 
-        // The session went with every request to the service, and with none to the other host.
-        auto edit = service.requests().back();
-        EXPECT_EQ(edit.header("Authorization"), "GoogleLogin auth=auth-5e2");
-        auto stolen = other.requests();
-        ASSERT_EQ(stolen.size(), 1u);
-        EXPECT_EQ(stolen[0].method, "GET");
-        EXPECT_FALSE(stolen[0].header("Cookie"));
-        EXPECT_FALSE(stolen[0].header("Authorization"));
-        std::string seen = stolen[0].target + "\n" + stolen[0].body;
-        for (const auto& [name, value] : stolen[0].headers)
-            seen += "\n" + name + ": " + value;
-        for (const char* secret : session)
-            EXPECT_EQ(seen.find(secret), std::string::npos) << seen;
+        // The session went with every request to the service, and nothing went to the other host.
+        auto last = service.requests().back();
+        EXPECT_EQ(last.path, row.redirected);
+        EXPECT_EQ(last.header("Authorization"), "GoogleLogin auth=auth-5e2");
+        EXPECT_EQ(other.requestCount(), 0u);
     }
 }
 

@@ -18,9 +18,9 @@ class URL;
 // collects in a buffer; each flush sends the bytes written since the last one as the body of one
 // synchronous request, and the reply's body becomes what is read next. A failed request raises a
 // transport exception: "Could not make HTTP request" when no reply came (no connection, a timeout, a
-// certificate that does not verify), "Unexpected NSURLResponse type: %@" for a reply that is not HTTP's and
-// "Bad response from HTTP server: %d" for a status other than 200. Calls block: use it off the main
-// thread.
+// certificate that does not verify, a redirect to another origin), "Unexpected NSURLResponse type: %@" for a
+// reply that is not HTTP's and "Bad response from HTTP server: %d" for a status other than 200. Calls block:
+// use it off the main thread.
 class THTTPClient : public apache::thrift::transport::TVirtualTransport<THTTPClient>
 {
 public:

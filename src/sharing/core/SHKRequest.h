@@ -36,7 +36,8 @@ template <class T> SHKRequestSelector SHKRequestFinishSelector(void (T::*member)
 // The framework's one-shot asynchronous HTTP request: a URL, an optional body text already encoded by the
 // caller, a method and header fields go out; the finish selector is called once on the delegate, on the
 // run loop of the thread that started it, and the delegate is let go. The status, the response's header
-// fields and the body are then read from the request. Every property reads and writes whole.
+// fields and the body are then read from the request. A redirect to another origin ends the request
+// unsuccessfully: only the service's own answer counts. Every property reads and writes whole.
 class SHKRequest : public ns::Object, public ns::URLConnectionDelegate
 {
 public:

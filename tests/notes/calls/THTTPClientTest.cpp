@@ -93,6 +93,10 @@ TEST(THTTPClient, EachFailureHasItsOwnTextAndLeavesNothingToRead)
         std::string failure;
     };
     const std::string fixtures = std::string(VELMO_FIXTURES) + "/network/tls/";
+    // Another origin, which would answer whatever reached it.
+    LoopbackServer elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    elsewhere.route("/store", ScriptedReply::text(200, "another host's reply"));
     const Row rows[] = {
         {"status 500",
          [](LoopbackServer& plain, LoopbackServer&, const ClosedPort&) {
@@ -115,6 +119,12 @@ TEST(THTTPClient, EachFailureHasItsOwnTextAndLeavesNothingToRead)
         {"status 404",
          [](LoopbackServer& plain, LoopbackServer&, const ClosedPort&) { return plain.url("/nowhere"); }, 5,
          "Bad response from HTTP server: 404"},
+        {"a redirect to another origin",
+         [&elsewhere](LoopbackServer& plain, LoopbackServer&, const ClosedPort&) {
+             plain.route("/store", ScriptedReply::redirect(elsewhere.url("/store"), 303));
+             return plain.url("/store");
+         },
+         5, "Could not make HTTP request"},
         {"connection refused",
          [](LoopbackServer&, LoopbackServer&, const ClosedPort& closed) {
              return "http://127.0.0.1:" + std::to_string(closed.port()) + "/store";
@@ -152,6 +162,7 @@ TEST(THTTPClient, EachFailureHasItsOwnTextAndLeavesNothingToRead)
         EXPECT_EQ(flushFailure(*transport), row.failure);
         EXPECT_EQ(readAll(*transport), "");
     }
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
 }
 
 TEST(THTTPClient, AFailedFlushDropsTheEarlierReply)

@@ -80,6 +80,10 @@ TEST_F(SHKRequestTest, OnlyTwoHundredAndTwoHundredOneSucceed)
 {
     server.route("/moved", ScriptedReply::redirect("/gone"));
     server.route("/gone", ScriptedReply::text(404, "not here"));
+    // Another origin, whose answer is no answer of the service's.
+    LoopbackServer other;
+    ASSERT_TRUE(other.start());
+    other.route("/there", ScriptedReply::text(200, "elsewhere"));
     struct Row
     {
         const char* name;
@@ -93,6 +97,8 @@ TEST_F(SHKRequestTest, OnlyTwoHundredAndTwoHundredOneSucceed)
         {"created", "/created", ScriptedReply::text(201, "made"), true, 201, "made"},
         {"no content", "/empty", ScriptedReply::text(204, ""), false, 204, ""},
         {"redirect to a missing page", "/moved", {}, false, 404, "not here"},
+        {"redirect to another origin", "/away", ScriptedReply::redirect(other.url("/there"), 303), false, 303,
+         ""},
         {"server error", "/broken", ScriptedReply::text(500, "oops"), false, 500, "oops"},
         {"unauthorised", "/denied", ScriptedReply::text(401, "who?"), false, 401, "who?"},
     };
@@ -110,6 +116,7 @@ TEST_F(SHKRequestTest, OnlyTwoHundredAndTwoHundredOneSucceed)
         EXPECT_EQ(finisher->thread, std::this_thread::get_id());
         EXPECT_EQ(request->success(), row.success);
     }
+    EXPECT_EQ(other.requestCount(), 0u);
 }
 
 TEST_F(SHKRequestTest, ACreatedReplyCutShortIsNoSuccess)
