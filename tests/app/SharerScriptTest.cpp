@@ -87,7 +87,8 @@ TEST(SharerScript, TheLoginFormTheShareFormAndTheBookmarkReachTheService)
     testkit::TemporaryHome home;
     testkit::LoopbackServer server;
     ASSERT_TRUE(startFake(server));
-    server.route("/v1/posts/get", ScriptedReply::text(200, "<posts/>"));
+    // The service's read calls answer a GET only.
+    server.route("GET", "/v1/posts/get", ScriptedReply::text(200, "<posts/>"));
     server.route("/v1/posts/add", ScriptedReply::text(200, "<result code=\"done\"/>"));
 
     // The login form: the user name has the caret; a tap moves it to the password. The share form: the
@@ -112,7 +113,7 @@ await Saved!
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
     std::string basic = basicAuthorization("bob:pa/ss:1");
-    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, "/v1/posts/get");
     EXPECT_EQ(requests[0].header("Authorization"), basic);
     EXPECT_EQ(requests[1].method, "GET");
@@ -167,7 +168,7 @@ TEST(SharerScript, TheBoardsItemReachesEachServiceThroughMore)
          {},
          {{"/v1/posts/get", "<posts/>"}, {"/v1/posts/add", "<result code=\"done\"/>"}},
          "press Shared\npress Send to Pinboard\n",
-         {{"POST", "/v1/posts/get", "", basic},
+         {{"GET", "/v1/posts/get", "", basic},
           {"GET", joined({"/v1/posts/add?url=", page, "&description=", title, "&tags=&extended=&shared=yes"}),
            "", basic}}},
         {"Diigo",

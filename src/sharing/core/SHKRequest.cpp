@@ -41,11 +41,12 @@ void SHKRequest::start()
             m_url, ns::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData, Timeout);
         if (m_headerFields)
             request->setAllHTTPHeaderFields(m_headerFields.get());
-        // The method goes out as given: a POST without a body is still a POST.
-        if (m_method && !m_method->empty())
-            request->setHTTPMethod(*m_method);
-        if (m_params)
+        // The method goes with the body: without one the request is a plain GET, whatever it names.
+        if (m_params) {
+            if (m_method && !m_method->empty())
+                request->setHTTPMethod(*m_method);
             request->setHTTPBody(ns::Data::withString(*m_params));
+        }
         // A service's answer counts only from that service: a redirect elsewhere ends as a failure, so that
         // another host's reply is never taken for a saved share or a token.
         request->setAllowsRedirectsToOtherOrigins(false);

@@ -43,8 +43,8 @@ class SHKRequest : public ns::Object, public ns::URLConnectionDelegate
 public:
     static constexpr ns::TimeInterval Timeout = 90;
 
-    // Stores the values and, with autostart, starts before returning. Without a method the request is a
-    // GET; the method is sent as given whether or not there is a body.
+    // Stores the values and, with autostart, starts before returning. The method is used only with a
+    // body: without params the request goes out as a GET, whatever the method says.
     static ns::Ref<SHKRequest> create(ns::Ref<ns::URL> url, std::optional<std::string> params,
                                       ns::Id delegate, SHKRequestSelector isFinishedSelector,
                                       std::optional<std::string> method, bool autostart);

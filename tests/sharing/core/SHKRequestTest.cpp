@@ -158,9 +158,8 @@ TEST_F(SHKRequestTest, TheBodyMethodAndHeadersGoOutAsGiven)
          "title=caf\xC3\xA9 \xE2\x82\xAC", "15", "application/x-www-form-urlencoded"},
         {"no body, no method", std::nullopt, std::nullopt, nullptr, "GET", "", std::nullopt, std::nullopt},
         {"GET without body", std::nullopt, "GET", nullptr, "GET", "", std::nullopt, std::nullopt},
-        // A POST without a body is still a POST.
-        {"POST without body", std::nullopt, "POST", nullptr, "POST", "", "0",
-         "application/x-www-form-urlencoded"},
+        // The method goes only with a body: a POST without one goes out as a GET.
+        {"POST without body", std::nullopt, "POST", nullptr, "GET", "", std::nullopt, std::nullopt},
         {"header fields sent", "x=y", "POST",
          ns::Dictionary::withStrings({{"Cookie", ns::String::make("SID=abc; Auth=def")},
                                       {"Authorization", ns::String::make("GoogleLogin auth=def")},

@@ -25,7 +25,7 @@ SHKPinboard::shareFormFieldsForType(SHKShareType type)
 
 SHKLoginServiceSharer::ServiceRequest SHKPinboard::loginCheck(const ns::Dictionary& values) const
 {
-    // A POST without a body.
+    // Named a POST, but without a body the request goes out as a GET, as the service's read calls are.
     return {SHKServiceURLWithCredentials(BaseKey, values.stringForKey("username").value_or(""),
                                          values.stringForKey("password").value_or(""), "/v1/posts/get"),
             std::nullopt, "POST"};

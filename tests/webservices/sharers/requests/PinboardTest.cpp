@@ -17,7 +17,8 @@ protected:
 
 TEST_F(Pinboard, TheLoginIsCheckedThenTheBookmarkGoesOutWithTheStoredCredentials)
 {
-    server.route("/v1/posts/get", ScriptedReply::text(200, "<posts/>"));
+    // The service's read calls answer a GET only.
+    server.route("GET", "/v1/posts/get", ScriptedReply::text(200, "<posts/>"));
     server.route("/v1/posts/add", ScriptedReply::text(200, "<result code=\"done\"/>"));
     ReportLines log;
     auto item = urlItem();
@@ -34,7 +35,7 @@ TEST_F(Pinboard, TheLoginIsCheckedThenTheBookmarkGoesOutWithTheStoredCredentials
     logIn(login, "bo:b@x", "p/a?ss#1");
     ASSERT_TRUE(waitForRequests(1));
     auto check = server.requests().at(0);
-    EXPECT_EQ(check.method, "POST");
+    EXPECT_EQ(check.method, "GET");
     EXPECT_EQ(check.target, "/v1/posts/get");
     EXPECT_EQ(check.body, "");
     EXPECT_EQ(check.header("Authorization"), basicAuthorization("bo:b@x", "p/a?ss#1"));
