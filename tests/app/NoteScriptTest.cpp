@@ -4,9 +4,13 @@
 #include "FakeNoteService.h"
 #include "VelmoRun.h"
 #include "foundation/FileManager.h"
+#include "testing/RawServer.h"
 #include "testing/TemporaryHome.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -74,6 +78,64 @@ await Saved!
     EXPECT_FALSE(login.at(220, 42).isBlue()) << login.at(220, 42);
     EXPECT_TRUE(share.at(220, 42).isBlue()) << share.at(220, 42);
     EXPECT_GT(share.at(150, 245).brightness(), 240) << share.at(150, 245);
+}
+
+// A login that fails tells the user why: the service refused the credentials, or it was not reached (no
+// reply, a reset, a reply cut short), which says nothing about the password and must not send the user to
+// retype it.
+TEST(NoteScript, AFailedLoginSaysWhetherTheServiceRefusedItOrWasNotReached)
+{
+    const std::string refused = "Your username and password did not match";
+    const std::string unreached = "Evernote could not be reached. Please try again later.";
+    struct Row
+    {
+        const char* name;
+        // The user store misbehaving below its calls; nothing for the stand-in refusing the password.
+        std::function<void(testkit::RawConnection&)> answer;
+        const std::string& told;
+    };
+    const Row rows[] = {
+        {"the password refused", nullptr, refused},
+        {"no reply", [](testkit::RawConnection&) {}, unreached},
+        {"a reset", [](testkit::RawConnection& connection) { connection.reset(); }, unreached},
+        {"a reply cut short",
+         [](testkit::RawConnection& connection) {
+             connection.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n\x80\x01");
+         },
+         unreached},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        notes_test::FakeNoteService service;
+        ASSERT_TRUE(service.start());
+        service.authenticate = [](const std::string&, const std::string&, const std::string&,
+                                  const std::string&) -> generated::AuthenticationResult {
+            generated::EDAMUserException refusal;
+            refusal.__set_errorCode(2);
+            refusal.__set_parameter("password");
+            throw refusal;
+        };
+        testkit::RawServer raw;
+        std::string settings = settingsFor(home, service);
+        if (row.answer) {
+            ASSERT_TRUE(raw.start([&row](testkit::RawConnection& connection) {
+                if (connection.readRequest())
+                    row.answer(connection);
+            }));
+            settings = settingsFile(home, {{"evernoteUserStoreURL", raw.url("/edam/user")},
+                                           {"evernoteNetStoreURLBase", service.noteStoreURLBase()}});
+        }
+        VelmoRun run = runScript(home,
+                                 "share SHKEvernote http://example.com/page A page\nwait 1\ntype someone\n"
+                                 "tap 207 141\ntype pw\npress Login\nawait Login Error\ndump\n",
+                                 {.config = settings});
+        ASSERT_EQ(run.status, 0) << run.err << run.out;
+        EXPECT_NE(run.out.find("\"" + row.told + "\""), std::string::npos) << run.out;
+        const std::string& untold = row.told == refused ? unreached : refused;
+        EXPECT_EQ(run.out.find(untold), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Saved!"), std::string::npos) << run.out;
+    }
 }
 
 } // namespace

@@ -258,7 +258,7 @@ TEST(ScreenTextsScript, TheDeviceSharersTheOfflineAlertAndTheOverlaysOfTheOtherS
          "Error\ndump\n",
          {"Connecting...", "Request Error", "There was a problem requesting authorization from Twitter",
           "Close"}},
-        {"the note service's login form and its refusal",
+        {"the note service's login form and a service that cannot be reached",
          {{"evernoteUserStoreURL", Fake + "/edam/user"},
           {"evernoteNetStoreURLBase", Fake + "/edam/note/"},
           {"evernoteConsumerKey", "key"},
@@ -267,7 +267,7 @@ TEST(ScreenTextsScript, TheDeviceSharersTheOfflineAlertAndTheOverlaysOfTheOtherS
          "share SHKEvernote http://example.com/page A page\nwait 1\ndump\n" + LogIn +
              "await Logging In...\ndump\nawait Login Error\ndump\n",
          {"Login", "Username", "Password", "Logging In...", "Login Error",
-          "Your username and password did not match", "Close"}},
+          "Evernote could not be reached. Please try again later.", "Close"}},
     };
     for (const auto& row : rows)
         check(row);

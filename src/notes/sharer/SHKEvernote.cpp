@@ -62,11 +62,14 @@ void SHKEvernote::authorizationFormValidate(SHKFormController& form)
     ns::Thread::detach([me = self<SHKEvernote>(), username, password]() mutable {
         auto result = SHKEvernoteCalls::authorizationResult(username, password);
         bool success = isYes(result, "success");
-        finishOnMainThread(std::move(me), [success](SHKEvernote& sharer) { sharer.authFinished(success); });
+        bool reached = isYes(result, "reached");
+        finishOnMainThread(std::move(me), [success, reached](SHKEvernote& sharer) {
+            sharer.authFinished(success, reached);
+        });
     });
 }
 
-void SHKEvernote::authFinished(bool success)
+void SHKEvernote::authFinished(bool success, bool reached)
 {
     auto form = pendingForm();
     // The login form was cancelled while the check ran: its answer has no one to go to.
@@ -75,8 +78,12 @@ void SHKEvernote::authFinished(bool success)
     SHKActivityIndicator::currentIndicator()->hide();
     setPendingForm(nullptr);
     if (!success) {
-        ui::AlertView::create(SHKLookupLocalizedText("Login Error"),
-                              SHKLookupLocalizedText("Your username and password did not match"), nullptr,
+        // A service that never answered said nothing about the password: the user is not sent to retype it.
+        std::string message =
+            reached
+                ? SHKLookupLocalizedText("Your username and password did not match")
+                : SHKFormatLocalizedText("%@ could not be reached. Please try again later.", sharerTitle());
+        ui::AlertView::create(SHKLookupLocalizedText("Login Error"), message, nullptr,
                               SHKLookupLocalizedText("Close"))
             ->show();
         return;

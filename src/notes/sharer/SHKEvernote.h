@@ -26,8 +26,10 @@ public:
     // thread of its own, whose answer comes to authFinished.
     void authorizationFormValidate(SHKFormController& form) override;
     // Main thread: the overlay goes; a good sign-in saves the pending form (storing the credentials) and
-    // reports authDidFinish, a bad one raises the "Login Error" alert and leaves the form open.
-    void authFinished(bool success);
+    // reports authDidFinish, a bad one raises the "Login Error" alert and leaves the form open. The alert
+    // says the credentials did not match when the service answered, and that it could not be reached
+    // when it did not.
+    void authFinished(bool success, bool reached = true);
 
     // "Title" and "Tags", for every kind of item.
     std::optional<std::vector<ns::Ref<SHKFormFieldSettings>>>

@@ -19,6 +19,7 @@
 #include "uikit/AlertView.h"
 
 #include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/transport/TTransportException.h>
 
 #include <exception>
 
@@ -72,15 +73,20 @@ ns::Ref<ns::Dictionary> SHKEvernoteCalls::authorizationResult(const std::optiona
                                                               const std::optional<std::string>& password)
 {
     bool success = false;
+    bool reached = true;
     try {
         auto result = getAuthenticationResultForUsername(username, password);
         success = result && result->userIsSet() && result->user() && result->authenticationTokenIsSet() &&
                   result->authenticationToken();
+    } catch (const apache::thrift::transport::TTransportException&) {
+        // No answer, or one that could not be read whole: nothing was said about the credentials.
+        reached = false;
     } catch (const std::exception&) {
         success = false;
     }
     auto dictionary = ns::MutableDictionary::make();
     dictionary->setObject(ns::String::make(success ? "1" : "0"), "success");
+    dictionary->setObject(ns::String::make(reached ? "1" : "0"), "reached");
     return dictionary;
 }
 

@@ -30,7 +30,8 @@ public:
                                        const std::optional<std::string>& password);
 
     // The login form's check: "success" is "1" when the sign-in gave a user and a token, "0" for anything
-    // else, a raised exception included.
+    // else, a raised exception included; "reached" is "0" when the service could not be reached or its
+    // reply not read whole (a transport failure), "1" otherwise.
     static ns::Ref<ns::Dictionary> authorizationResult(const std::optional<std::string>& username,
                                                        const std::optional<std::string>& password);
 

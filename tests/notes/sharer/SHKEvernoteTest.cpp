@@ -20,6 +20,7 @@
 #include "sharing/ui/SHKFormController.h"
 #include "sharing/ui/SHKFormFieldCell.h"
 #include "testing/ClosedPort.h"
+#include "testing/RawServer.h"
 #include "uikit/Label.h"
 #include "uikit/TableView.h"
 #include "uikit/TextField.h"
@@ -286,8 +287,17 @@ TEST_F(Evernote, ALoginThatDoesNotSignInKeepsTheFormAndStoresNothing)
         std::function<void(FakeNoteService&)> script;
         std::vector<std::string> alerts;
         bool serviceGone = false;
+        testkit::RawServer::Script answer = {}; // a user store that misbehaves below its calls
     };
     const std::string loginError = "Login Error: Your username and password did not match";
+    // A service that was not reached said nothing of the password.
+    const std::string unreached = "Login Error: Evernote could not be reached. Please try again later.";
+    auto afterTheRequest = [](std::function<void(testkit::RawConnection&)> then) {
+        return [then](testkit::RawConnection& connection) {
+            if (connection.readRequest())
+                then(connection);
+        };
+    };
     const Row rows[] = {
         {"wrong password",
          [](FakeNoteService& s) {
@@ -312,7 +322,33 @@ TEST_F(Evernote, ALoginThatDoesNotSignInKeepsTheFormAndStoresNothing)
              s.checkVersion = [](const std::string&, int16_t, int16_t) { return false; };
          },
          {"EDMA Error: EDMA Version is too old.", loginError}},
-        {"service not there", [](FakeNoteService&) {}, {loginError}, true},
+        {"service not there", [](FakeNoteService&) {}, {unreached}, true},
+        {"no reply",
+         [](FakeNoteService&) {},
+         {unreached},
+         false,
+         afterTheRequest([](testkit::RawConnection&) {})},
+        {"a reset",
+         [](FakeNoteService&) {},
+         {unreached},
+         false,
+         afterTheRequest([](testkit::RawConnection& connection) { connection.reset(); })},
+        {"a reply cut short",
+         [](FakeNoteService&) {},
+         {unreached},
+         false,
+         afterTheRequest([](testkit::RawConnection& connection) {
+             connection.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n\x80\x01");
+         })},
+        {"a reply over the bound",
+         [](FakeNoteService&) {},
+         {unreached},
+         false,
+         afterTheRequest([](testkit::RawConnection& connection) {
+             std::size_t length = (std::size_t(4) << 20) + 4096;
+             connection.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n");
+             connection.sendZeros(length);
+         })},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -325,6 +361,11 @@ TEST_F(Evernote, ALoginThatDoesNotSignInKeepsTheFormAndStoresNothing)
         if (row.serviceGone)
             configure("evernoteUserStoreURL",
                       ns::String::make("http://127.0.0.1:" + std::to_string(closed.port()) + "/edam/user"));
+        testkit::RawServer raw;
+        if (row.answer) {
+            ASSERT_TRUE(raw.start(row.answer));
+            configure("evernoteUserStoreURL", ns::String::make(raw.url("/edam/user")));
+        }
         auto sharer = shareText(log);
         auto login = shownForm(sharer);
         ASSERT_TRUE(login);
