@@ -63,6 +63,11 @@ TextEngine::Layout TextEngine::layout(const std::string& text, const Font& font)
         ns::CHandle<gchar, g_free> valid(g_utf8_make_valid(text.data(), gssize(text.size())));
         pango_layout_set_text(layout.get(), valid.get(), -1);
     }
+    // A word too long for its line breaks between two of its characters, with nothing added: a hyphen
+    // that is not in the text would change what an address or a name reads.
+    ns::CHandle<PangoAttrList, pango_attr_list_unref> attributes(pango_attr_list_new());
+    pango_attr_list_insert(attributes.get(), pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(layout.get(), attributes.get());
     return layout;
 }
 

@@ -113,6 +113,48 @@ TEST(Text, ALabelOfAnyNumberOfLinesWrapsWithinItsHeight)
     EXPECT_TRUE(label->isTruncated()); // not even one line fits
 }
 
+TEST(Text, ALongWordBreaksBetweenItsLettersWithNothingAdded)
+{
+    // A word of upright strokes only: an added hyphen would be the one stroke lying flat, wider than the
+    // letter's own.
+    auto font = Font::systemFontOfSize(24);
+    const cg::Size size = cg::makeSize(100, 200);
+    auto widestInk = [&](const std::string& text, LineBreakMode mode, cg::Size* drawn) {
+        ui::beginImageContext(size);
+        ui::currentContext()->setFillColor({0, 0, 0, 1});
+        *drawn = ui::drawInRect(text, cg::makeRect(0, 0, size.width, size.height), *font, mode);
+        auto image = ui::imageFromCurrentImageContext();
+        ui::endImageContext();
+        std::size_t widest = 0;
+        for (std::size_t y = 0; image && y < std::size_t(size.height); ++y) {
+            std::size_t run = 0;
+            for (std::size_t x = 0; x < std::size_t(size.width); ++x) {
+                run = image->CGImage()->pixel(x, y).alpha > 0.3f ? run + 1 : 0;
+                widest = std::max(widest, run);
+            }
+        }
+        return widest;
+    };
+    cg::Size drawn;
+    std::size_t stroke = widestInk("l", LineBreakMode::WordWrap, &drawn);
+    ASSERT_GT(stroke, 0u);
+    const std::string word(60, 'l');
+    struct Row
+    {
+        const char* name;
+        LineBreakMode mode;
+    } rows[] = {
+        {"word wrap", LineBreakMode::WordWrap},
+        {"character wrap", LineBreakMode::CharacterWrap},
+        {"tail truncation", LineBreakMode::TailTruncation},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(widestInk(word, row.mode, &drawn), stroke);
+        EXPECT_GT(drawn.height, 2 * ui::sizeWithFont(word, *font).height); // broken over lines
+    }
+}
+
 TEST(Text, FontsAnswerTheirNamesAndMetrics)
 {
     auto font = Font::boldSystemFontOfSize(22);
