@@ -1,4 +1,5 @@
 #include "DeviceWindow.h"
+#include "HandOffNotice.h"
 
 #include <cstdlib>
 #include <ostream>
@@ -11,12 +12,10 @@
 #include "system/Reachability.h"
 #include "testing/TouchDriver.h"
 #include "uikit/Application.h"
-#include "uikit/Font.h"
 #include "uikit/Pasteboard.h"
 #include "uikit/Render.h"
 #include "uikit/Responder.h"
 #include "uikit/ScreenTransition.h"
-#include "uikit/StringDrawing.h"
 #include "uikit/TextInput.h"
 #include "uikit/Touch.h"
 
@@ -114,18 +113,7 @@ struct DeviceWindow::State
     {
         if (m_handOff.empty() || now() >= m_handOffUntil)
             return;
-        cg::Rect screen = ui::Application::screenBounds();
-        cg::Rect box = cg::makeRect(screen.origin.x + 20, screen.midY() - 40, screen.size.width - 40, 80);
-        context.setRGBFillColor(0, 0, 0, 0.8f);
-        context.fillRect(box);
-        context.setRGBFillColor(1, 1, 1, 1);
-        auto title = ui::Font::boldSystemFontOfSize(15);
-        auto small = ui::Font::systemFontOfSize(12);
-        ui::drawText(context, "Leaving Velmo", cg::inset(box, 10, 10), *title, ui::LineBreakMode::Clip,
-                     ui::TextAlignment::Center);
-        ui::drawText(context, m_handOff,
-                     cg::makeRect(box.origin.x + 10, box.origin.y + 34, box.size.width - 20, 40), *small,
-                     ui::LineBreakMode::CharacterWrap, ui::TextAlignment::Center);
+        drawHandOffNotice(context, ui::Application::screenBounds(), m_handOff);
     }
 
     // Something on screen changes by itself: a transition on its way, the device's notice.
