@@ -57,8 +57,14 @@ void BarButtonItemView::drawRect(cg::Context& context, cg::Rect)
     imageView()->setAlpha(enabled ? 1 : 0.4f);
     if (!barItem || barItem->style() == BarButtonItemStyle::Plain || barItem->image())
         return;
-    // Bordered and Done items: a rounded box, blue for Done.
-    cg::Rect box = cg::inset(bounds(), 1.5f, 7.5f);
+    // Bordered and Done items: a rounded box, blue for Done. It keeps 7.5 points clear above and below
+    // in a bar of the usual 44 points; in a lower bar it still holds its title with room around it, and
+    // stays inside the bar.
+    cg::Rect b = bounds();
+    cg::Float height = std::min<cg::Float>(
+        b.size.height - 4, std::max<cg::Float>(b.size.height - 15, titleLabel()->font()->lineHeight() + 6));
+    cg::Rect box =
+        cg::makeRect(b.origin.x + 1.5f, b.origin.y + (b.size.height - height) / 2, b.size.width - 3, height);
     cg::Float r = 5;
     context.beginPath();
     context.moveToPoint(box.minX() + r, box.minY());

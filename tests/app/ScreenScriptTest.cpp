@@ -121,6 +121,49 @@ TEST(ScreenScript, TheShareMenusDoneShowsAndSavesTheSharersSwitchedOff)
     EXPECT_TRUE(contains(sheet.out, "\"More...\"")) << sheet.out;
 }
 
+TEST(ScreenScript, TheBoardsToolbarButtonsHoldTheirTitlesInsideTheBar)
+{
+    testkit::TemporaryHome home;
+    VelmoRun run = runScript(home, "wait 0.5\nshot board\ndump\n", {.shots = true});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string bar = viewTree(run.out, "UIToolbar (0 436; 320 24)");
+    ASSERT_FALSE(bar.empty()) << run.out;
+    Shot shot(home, "board");
+    ASSERT_TRUE(shot.isScreen());
+    // The bar stands under the status bar, 20 points lower on the screen than in its screen's view.
+    const std::size_t barTop = 20 + 436, barBottom = barTop + 24;
+    struct Row
+    {
+        const char* name;
+        std::string button; // its dump line: where it stands in the bar
+        std::size_t x;      // its left end on the screen
+        std::string title;  // its title's dump line: 14 points high, 5 below the bar's top
+    } rows[] = {
+        {"Edit", "UIToolbarButton (6 0; 43 24) \"Edit\"", 6, "UILabel (10 5; 23 14) \"Edit\""},
+        {"Compose", "UIToolbarButton (175 0; 75 24) \"Compose\"", 175, "UILabel (10 5; 55 14) \"Compose\""},
+        {"Action", "UIToolbarButton (256 0; 58 24) \"Action\"", 256, "UILabel (10 5; 38 14) \"Action\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(contains(bar, row.button)) << bar;
+        EXPECT_TRUE(contains(bar, row.title)) << bar;
+        // Down the box's left side, clear of its rounded corners and of the title, against the bar just
+        // left of the button (the bar lets the board show through).
+        std::size_t x = row.x + 8, top = 0, bottom = 0;
+        for (std::size_t y = barTop; y < barBottom; ++y) {
+            if (shot.at(x, y).brightness() > shot.at(row.x - 2, y).brightness() + 20) {
+                top = top ? top : y;
+                bottom = y + 1;
+            }
+        }
+        // Clear of the bar's edges, and from above the title to below it.
+        EXPECT_GT(top, barTop);
+        EXPECT_LT(bottom, barBottom);
+        EXPECT_LT(top, barTop + 5);
+        EXPECT_GT(bottom, barTop + 5 + 14);
+    }
+}
+
 TEST(ScreenScript, TheFrontScreenTurnsWithTheDeviceAndTheBoardStaysUpright)
 {
     struct Row
