@@ -12,6 +12,9 @@
 namespace ui {
 namespace {
 
+// The caret and the gap before it, after the text.
+constexpr cg::Float CaretRoom = 3;
+
 // The length in bytes of the last character (a UTF-8 sequence) of the text.
 std::size_t lastCharacterBytes(const std::string& text)
 {
@@ -165,17 +168,34 @@ void TextField::drawRect(cg::Context& context, cg::Rect)
     cg::Float h = font.lineHeight();
     cg::Rect line = cg::makeRect(textRect.origin.x, textRect.origin.y + (textRect.size.height - h) / 2,
                                  textRect.size.width, h);
+    // While typing, a text longer than the field shows its end with the caret after it, as a field scrolls
+    // to where the typing goes on, its start cut off at the field's left. At rest the field shows the
+    // start, cut with an ellipsis.
+    std::string end;
+    cg::Float width = 0;
+    if (m_editing) {
+        end = textForOneLine(shown, LineBreakMode::HeadTruncation);
+        width = sizeWithFont(end, font).width;
+    }
+    bool scrolled = m_editing && width + CaretRoom > line.size.width;
     if (shown.empty()) {
         if (m_placeholder && !m_placeholder->empty()) {
             context.setRGBFillColor(0.7f, 0.7f, 0.7f, 1);
             drawText(context, *m_placeholder, line, font, LineBreakMode::TailTruncation, m_alignment);
         }
+    } else if (scrolled) {
+        context.setFillColor(m_textColor ? m_textColor->CGColor() : cg::Color{0, 0, 0, 1});
+        context.saveGState();
+        context.clipToRect(line);
+        drawText(context, end, cg::makeRect(line.maxX() - CaretRoom - width, line.origin.y, width + 1, h),
+                 font, LineBreakMode::Clip);
+        context.restoreGState();
     } else {
         context.setFillColor(m_textColor ? m_textColor->CGColor() : cg::Color{0, 0, 0, 1});
         drawText(context, shown, line, font, LineBreakMode::TailTruncation, m_alignment);
     }
     if (m_editing) {
-        cg::Float x = line.origin.x + std::min(sizeWithFont(shown, font).width, line.size.width);
+        cg::Float x = scrolled ? line.maxX() - CaretRoom : line.origin.x + width;
         context.setRGBFillColor(0.2f, 0.4f, 0.9f, 1);
         context.fillRect(cg::makeRect(x + 1, line.origin.y, 2, h));
     }

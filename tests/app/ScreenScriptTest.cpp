@@ -164,6 +164,42 @@ TEST(ScreenScript, TheBoardsToolbarButtonsHoldTheirTitlesInsideTheBar)
     }
 }
 
+TEST(ScreenScript, AFieldShowsTheEndOfALongTextWhileTypingAndItsStartAtRest)
+{
+    // A text whose start is tall letters and whose end is strokes on the baseline, far wider than the
+    // field: which part shows is seen in the upper half of the field.
+    testkit::TemporaryHome home;
+    VelmoRun run =
+        runScript(home,
+                  "share SHKPinboard http://example.com/ Title\nwait 1\ntype " + std::string(30, 'W') +
+                      std::string(40, '_') + "\nshot typing\ndump\ntap 207 141\nshot resting\n",
+                  {.shots = true});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The username field: at (117, 85) on the screen, under the status bar, the form's navigation bar and
+    // the table's top margin.
+    ASSERT_FALSE(lineWith(run.out, "UITextField (107 11; 183 25) \"WWW").empty()) << run.out;
+    const std::size_t left = 117, top = 85, width = 183, height = 25;
+    // Ink of the text, left of where the caret stands at the field's right end.
+    auto ink = [&](const Shot& shot, std::size_t fromRow, std::size_t toRow) {
+        std::size_t inked = 0;
+        for (std::size_t y = fromRow; y < toRow; ++y)
+            for (std::size_t x = left; x < left + width - 12; ++x)
+                inked += shot.at(x, y).brightness() < 200;
+        return inked;
+    };
+    const std::size_t middle = top + height / 2;
+    Shot typing(home, "typing"), resting(home, "resting");
+    ASSERT_TRUE(typing.isScreen());
+    ASSERT_TRUE(resting.isScreen());
+    // Typing: the end, with the caret after it at the field's right.
+    EXPECT_EQ(ink(typing, top, middle), 0u);
+    EXPECT_GT(ink(typing, middle, top + height), 50u);
+    EXPECT_TRUE(typing.at(left + width - 7, middle).isBlue()) << typing.at(left + width - 7, middle);
+    // At rest: the start, cut short, and no caret.
+    EXPECT_GT(ink(resting, top, middle), 50u);
+    EXPECT_FALSE(resting.at(left + width - 7, middle).isBlue()) << resting.at(left + width - 7, middle);
+}
+
 TEST(ScreenScript, TheFrontScreenTurnsWithTheDeviceAndTheBoardStaysUpright)
 {
     struct Row
