@@ -213,6 +213,8 @@ TEST(ScreenScript, TheFrontScreenTurnsWithTheDeviceAndTheBoardStaysUpright)
          "UIToolbar (0 436; 320 24)"},
         {"a login form turned after it came up", moreThen("Pinboard") + "turn landscape-left\nwait 1\n",
          "  UIView (0 0; 300 480)", "UINavigationBar (0 0; 480 44)"},
+        {"the wrapper of a pushed login form, turned", moreThen("Pinboard") + "turn landscape-left\nwait 1\n",
+         "  UIView (0 0; 300 480)", "    UIViewControllerWrapperView (0 0; 480 300)"},
         {"a login form turned back", moreThen("Pinboard") + "turn landscape-right\nwait 1\nturn portrait\n",
          "  UIView (0 20; 320 460)", "UINavigationBar (0 0; 320 44)"},
         {"the board after a turned form closed",
