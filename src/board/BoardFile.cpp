@@ -88,9 +88,6 @@ ns::Ref<DDXMLNode> attribute(const char* name, float value)
     return DDXMLNode::attributeWithName(name, ns::format("%f", value));
 }
 
-// A board file far beyond any real board is not read: 999 tiles make about half a megabyte.
-constexpr uint64_t MaxBoardFileSize = 8u << 20;
-
 // Line and column (both from 1, the column in bytes) of a byte offset.
 std::pair<int, int> lineAndColumn(std::string_view text, std::size_t offset)
 {
@@ -147,6 +144,33 @@ CrowdedTag mostCrowdedTag(std::string_view text)
     return most;
 }
 
+// What makes a board file's text one that is not read, checked before the parse: the reader refuses it, and
+// the writer never writes it, so that a board saved is a board read back.
+std::optional<std::string> problemOfText(std::string_view text)
+{
+    if (text.size() > BoardFile::MaxFileSize)
+        return ns::format("it holds %zu bytes, far beyond any board (at most %lld)", text.size(),
+                          static_cast<long long>(BoardFile::MaxFileSize));
+    if (ns::trimWhitespaceAndNewlines(text).empty())
+        return std::string("it is empty");
+    if (std::size_t bad = ns::invalidUtf8Offset(text); bad != std::string_view::npos) {
+        auto [line, column] = lineAndColumn(text, bad);
+        return ns::format("it is not UTF-8 text: the byte 0x%02x at line %d, column %d is not UTF-8",
+                          static_cast<unsigned>(static_cast<unsigned char>(text[bad])), line, column);
+    }
+    // Entities and default attributes are declared in a document type, and a board file never has one:
+    // refused before the parse, so that no entity is ever expanded and no declaration is ever read.
+    if (text.find("<!DOCTYPE") != std::string_view::npos)
+        return std::string("it declares a document type, which a board file never has");
+    if (auto crowded = mostCrowdedTag(text); crowded.attributes > MaxAttributesPerElement) {
+        auto [line, column] = lineAndColumn(text, crowded.offset);
+        return ns::format("line %d, column %d: an element carries %zu attributes, far beyond any board "
+                          "(at most %zu)",
+                          line, column, crowded.attributes, MaxAttributesPerElement);
+    }
+    return std::nullopt;
+}
+
 // The parsed board file, or nothing and what is wrong with it and where.
 ns::Ref<DDXMLDocument> readBoardDocument(const std::string& path, std::string& problem)
 {
@@ -167,10 +191,11 @@ ns::Ref<DDXMLDocument> readBoardDocument(const std::string& path, std::string& p
         problem = "it is not a file but a device, a pipe or a socket";
         return nullptr;
     }
-    if (attributes->size > MaxBoardFileSize) {
-        problem =
-            ns::format("it holds %lld bytes, far beyond any board (at most %lld)",
-                       static_cast<long long>(attributes->size), static_cast<long long>(MaxBoardFileSize));
+    // Not even read when it is larger than any board file that is read.
+    if (attributes->size > BoardFile::MaxFileSize) {
+        problem = ns::format("it holds %lld bytes, far beyond any board (at most %lld)",
+                             static_cast<long long>(attributes->size),
+                             static_cast<long long>(BoardFile::MaxFileSize));
         return nullptr;
     }
     auto data = ns::FileManager::contentsAtPath(path, &error);
@@ -180,27 +205,8 @@ ns::Ref<DDXMLDocument> readBoardDocument(const std::string& path, std::string& p
         return nullptr;
     }
     std::string_view text = data->view();
-    if (ns::trimWhitespaceAndNewlines(text).empty()) {
-        problem = "it is empty";
-        return nullptr;
-    }
-    if (std::size_t bad = ns::invalidUtf8Offset(text); bad != std::string_view::npos) {
-        auto [line, column] = lineAndColumn(text, bad);
-        problem = ns::format("it is not UTF-8 text: the byte 0x%02x at line %d, column %d is not UTF-8",
-                             static_cast<unsigned>(static_cast<unsigned char>(text[bad])), line, column);
-        return nullptr;
-    }
-    // Entities and default attributes are declared in a document type, and a board file never has one:
-    // refused before the parse, so that no entity is ever expanded and no declaration is ever read.
-    if (text.find("<!DOCTYPE") != std::string_view::npos) {
-        problem = "it declares a document type, which a board file never has";
-        return nullptr;
-    }
-    if (auto crowded = mostCrowdedTag(text); crowded.attributes > MaxAttributesPerElement) {
-        auto [line, column] = lineAndColumn(text, crowded.offset);
-        problem = ns::format("line %d, column %d: an element carries %zu attributes, far beyond any board "
-                             "(at most %zu)",
-                             line, column, crowded.attributes, MaxAttributesPerElement);
+    if (auto refused = problemOfText(text)) {
+        problem = std::move(*refused);
         return nullptr;
     }
     auto document = DDXMLDocument::initWithXMLString(std::string(text), 0, &error);
@@ -433,13 +439,23 @@ ns::Ref<TouchImageView> BoardFile::read()
     return background;
 }
 
-void BoardFile::write(const TouchImageView& background)
+BoardFile::Written BoardFile::write(const TouchImageView& background)
 {
     if (m_keepUnreadableFile) {
         ns::log("main.xml was not saved: the unreadable file in its place could not be set aside");
-        return;
+        return Written::KeptUnreadable;
+    }
+    std::string text = textOfBoard(background);
+    // Written, it would be set aside at the next start and the default board shown: the file as last
+    // saved stays instead.
+    if (auto problem = problemOfText(text)) {
+        ns::log("main.xml was not saved, since it would not be read back: %s", *problem);
+        return text.size() > MaxFileSize ? Written::TooLarge : Written::Refused;
     }
     ns::Ref<ns::Error> error;
-    if (!ns::FileManager::writeAtomically(path(), textOfBoard(background), &error))
+    if (!ns::FileManager::writeAtomically(path(), text, &error)) {
         ns::log("main.xml could not be written: %@", error);
+        return Written::Failed;
+    }
+    return Written::Saved;
 }

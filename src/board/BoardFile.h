@@ -3,6 +3,7 @@
 #include "foundation/Object.h"
 #include "graphics/Geometry.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -33,8 +34,20 @@ public:
     // The background tile with the board's tiles as its children; nothing when there is no file or it
     // cannot be read (it is then set aside under a new name, or, failing that, never written over).
     ns::Ref<TouchImageView> read();
-    // The board under `background`, written atomically.
-    void write(const TouchImageView& background);
+    // The largest board file that is read, far beyond any real board (999 tiles make about half a
+    // megabyte); nothing larger is written.
+    static constexpr uint64_t MaxFileSize = 8u << 20;
+
+    enum class Written {
+        Saved,
+        KeptUnreadable, // the unreadable file that could not be set aside stays
+        TooLarge,       // written, the board would be larger than MaxFileSize
+        Refused,        // written, the board would not be read back for another reason
+        Failed,         // the file could not be written
+    };
+    // The board under `background`, written atomically, unless what would be written is not what the
+    // reader reads: the file then stays as it was.
+    Written write(const TouchImageView& background);
     // What `write` writes.
     static std::string textOfBoard(const TouchImageView& background);
     // Whether the last read found a file it could neither read nor set aside, which no write replaces.

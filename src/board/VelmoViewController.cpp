@@ -159,8 +159,26 @@ bool VelmoViewController::loadBoardFile()
 
 void VelmoViewController::saveXML(const ns::Id&)
 {
-    if (auto background = m_mainTouchImageView.lock())
-        boardFile()->write(*background);
+    auto background = m_mainTouchImageView.lock();
+    if (!background)
+        return;
+    BoardFile::Written written = boardFile()->write(*background);
+    if (written == BoardFile::Written::Saved)
+        m_toldBoardNotSaved = false;
+    if (written != BoardFile::Written::TooLarge && written != BoardFile::Written::Refused)
+        return;
+    // Told once, until a save goes through again: every change would otherwise be lost at the next start
+    // without a word.
+    if (m_toldBoardNotSaved)
+        return;
+    m_toldBoardNotSaved = true;
+    std::string message =
+        written == BoardFile::Written::TooLarge
+            ? "The board is too large to be saved: main.xml could not be read back at the next start. It "
+              "keeps the board as it was last saved; remove some tiles to save the board again."
+            : "The board could not be saved in a form that can be read back at the next start. main.xml "
+              "keeps the board as it was last saved.";
+    ui::AlertView::create(std::string("Board Not Saved"), message, nullptr, std::string("Close"))->show();
 }
 
 void VelmoViewController::buildDefaultBoard()

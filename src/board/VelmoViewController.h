@@ -120,6 +120,7 @@ private:
     // Tiles built at load lie below the toolbars and the banner: this many views are tiles at the bottom.
     std::size_t m_tilesBelowBars = 0;
     ns::Ref<BoardFile> m_boardFile;
+    bool m_toldBoardNotSaved = false; // since the last save that went through
     TileScreenFactory m_peopleListFactory;
     TileScreenFactory m_tileEditorFactory;
 };

@@ -2,7 +2,9 @@
 // earlier, or a file that no board is. What the screen shows is read from velmo's dump, what it said from
 // its log, and what it kept from the device's files.
 #include "VelmoRun.h"
+#include "board/BoardFile.h"
 #include "foundation/FileManager.h"
+#include "foundation/Format.h"
 #include "foundation/Text.h"
 #include "testing/TemporaryHome.h"
 
@@ -153,6 +155,34 @@ dump
     EXPECT_EQ(read(documents + "/main.xml"), "<floor><oops>");
     EXPECT_FALSE(ns::FileManager::itemExistsAtPath(documents + "/main.xml.unreadable"));
     EXPECT_TRUE(Shot(home, "not-saved").isScreen());
+}
+
+// A board of 21,000 tiles, written compactly by hand (5.6 MB), is read; written as velmo writes it, it would
+// exceed what is read back, and the next start would set it aside for the default board. The save is
+// refused instead: the file stays as it was, and the user is told.
+TEST(BoardFileScript, ABoardThatWouldBeWrittenTooLargeToReadBackIsNotSaved)
+{
+    testkit::TemporaryHome home;
+    std::string board = "<floor><background>defaultbackground.png</background><type>background</type>"
+                        "<center x=\"160\" y=\"230\"/><size width=\"320\" height=\"460\"/>"
+                        "<transform a=\"1\" d=\"1\"/>";
+    for (int i = 0; i < 21000; ++i)
+        board += ns::format("<floor><background>contact-placeholder.png</background><type>tel</type>"
+                            "<parameters>tel:%d</parameters><title>T%d</title><id>0</id><center x=\"%d\" "
+                            "y=\"%d\"/><badge string=\"\"/><size width=\"90\" height=\"90\"/><transform "
+                            "a=\"1\" b=\"0\" c=\"0\" d=\"1\" tx=\"0\" ty=\"0\"/></floor>",
+                            i, i, i % 300, i % 400);
+    board += "</floor>";
+    ASSERT_LT(board.size(), BoardFile::MaxFileSize);
+    std::string documents = documentsWith(home, board);
+    VelmoRun run = runScript(home, "await Board Not Saved\nalert Close\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.err.find("main.xml was not saved, since it would not be read back: it holds "),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("could not be read"), std::string::npos) << run.err;
+    EXPECT_TRUE(read(documents + "/main.xml") == board);
+    EXPECT_FALSE(ns::FileManager::itemExistsAtPath(documents + "/main.xml.unreadable"));
 }
 
 } // namespace
