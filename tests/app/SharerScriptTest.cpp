@@ -726,48 +726,66 @@ TEST_F(OfflineScript, ADamagedKeychainIsSetAsideAndTheLoginKept)
 
 // A keychain that cannot be used (here a folder in the file's place) is left as it is. The user is told
 // once that the logins cannot be read, rather than shown the empty login form as if signed out; the login
-// the service then accepts cannot be kept, and the user is told so too.
+// the service then accepts cannot be kept, and the user is told so too, yet it serves until velmo ends or
+// the user signs out: the share it was given for goes, and so does the next one.
 TEST_F(OfflineScript, AKeychainThatCannotBeUsedIsToldOnce)
 {
     std::string file = home.file("device/Library/Keychains/keychain.sqlite");
     ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(file, true));
-    // The login form comes up under the word; the login is checked with the service but cannot be kept; a
-    // second share asks for the login again, with no second word.
-    VelmoRun run =
-        runTrusted(home, configuration,
-                   "wait 0.5\npress Action\nalert More...\nwait 1\ndrag 160 400 160 100\nwait 1\n"
-                   "press Pinboard\nwait 1\nshot unreadable\ndump\nalert Close\ntype bob\n"
-                   "tap 207 141\ntype pa/ss:1\npress Login\nawait Error\ndump\nalert Close\nwait 1\n"
-                   "share SHKPinboard http://example.com/page A page\nwait 1\ndump\n");
-    ASSERT_EQ(run.status, 0) << run.err;
+    VelmoRun run = runTrusted(home, configuration,
+                              "wait 0.5\npress Action\nalert More...\nwait 1\ndrag 160 400 160 100\nwait 1\n"
+                              "press Pinboard\nwait 1\nshot unreadable\ndump\nalert Close\ntype bob\n"
+                              "tap 207 141\ntype pa/ss:1\npress Login\nawait Error\ndump\nalert Close\n"
+                              "await Send to Pinboard\npress Send to Pinboard\nawait Saved!\nwait 1\n"
+                              "share SHKPinboard http://example.com/page A page\nwait 1\ndump\n"
+                              "press Send to Pinboard\nawait Saved!\nwait 1\n"
+                              "share SHKLogout http://example.com/page A page\nwait 1\n"
+                              "share SHKPinboard http://example.com/other Another page\nwait 1\ndump\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
     std::vector<std::string> dumps;
     for (std::size_t at = run.out.find("UIWindow "); at != std::string::npos;) {
         std::size_t next = run.out.find("UIWindow ", at + 1);
         dumps.push_back(run.out.substr(at, next - at));
         at = next;
     }
-    ASSERT_EQ(dumps.size(), 3u) << run.out;
+    ASSERT_EQ(dumps.size(), 4u) << run.out;
     const std::string loginForm = "UILabel (10 12; 83 19) \"Username\"";
     const std::string unreadable =
         "Your logins could not be read on this device: the keychain cannot be used. "
         "You will be asked to log in.";
+    const std::string notKept = "Your login could not be kept on this device";
     EXPECT_NE(dumps[0].find(loginForm), std::string::npos) << dumps[0];
     EXPECT_NE(dumps[0].find(unreadable), std::string::npos) << dumps[0];
-    EXPECT_NE(dumps[1].find("Your login could not be kept on this device"), std::string::npos) << dumps[1];
-    EXPECT_NE(dumps[2].find(loginForm), std::string::npos) << dumps[2];
-    EXPECT_EQ(dumps[2].find("UIAlertView"), std::string::npos) << dumps[2];
+    EXPECT_NE(dumps[1].find(notKept), std::string::npos) << dumps[1];
+    // The second share needs no login; after the sign-out, the third does.
+    EXPECT_NE(dumps[2].find("Send to Pinboard"), std::string::npos) << dumps[2];
+    EXPECT_EQ(dumps[2].find(loginForm), std::string::npos) << dumps[2];
+    EXPECT_NE(dumps[3].find(loginForm), std::string::npos) << dumps[3];
+    for (std::size_t i : {2, 3})
+        EXPECT_EQ(dumps[i].find("UIAlertView"), std::string::npos) << dumps[i];
     EXPECT_EQ(occurrences(run.out, unreadable), 1u) << run.out;
+    EXPECT_EQ(occurrences(run.out, notKept), 1u) << run.out;
     // The alert's dark box over the form.
     Shot shot(home, "unreadable");
     ASSERT_TRUE(shot.isScreen());
     EXPECT_TRUE(shot.at(160, 200).isNavy()) << shot.at(160, 200);
-    // The service had the login check, and no share; the folder is as it was.
+    // The service had the login check and both shares, each with the login; the folder is as it was.
     auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].target, "/v1/posts/get");
+    for (std::size_t i : {1, 2}) {
+        EXPECT_EQ(requests[i].path, "/v1/posts/add");
+        EXPECT_EQ(requests[i].header("Authorization"), basicAuthorization("bob:pa/ss:1"));
+    }
     bool folder = false;
     EXPECT_TRUE(ns::FileManager::fileExistsAtPath(file, &folder));
     EXPECT_TRUE(folder);
+
+    // The login was this run's alone: the next start asks for it.
+    run = runTrusted(home, configuration, "share SHKPinboard http://example.com/page A page\nwait 1\ndump\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(loginForm), std::string::npos) << run.out;
+    EXPECT_EQ(server.requests().size(), 3u);
 }
 
 } // namespace

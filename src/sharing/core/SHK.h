@@ -91,6 +91,7 @@ public:
     // Credentials, one keychain item each: service authPrefix followed by the sharer id, account the key.
     // A value that cannot be read is nothing; a keychain that cannot be read, or a login that cannot be
     // kept, is told to the user in an alert (a keychain that cannot be read once, until it reads again).
+    // A value the keychain cannot take is still answered until the end of the run, or until removed.
     static std::optional<std::string> getAuthValueForKey(const std::string& key, const std::string& sharerId);
     static void setAuthValue(const std::string& value, const std::string& key, const std::string& sharerId);
     static void removeAuthValueForKey(const std::string& key, const std::string& sharerId);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -198,10 +199,44 @@ void tellOfTheKeychain(const std::string& message)
         ns::performOnMainThread(show, false);
 }
 
+// The logins the keychain could not take, by service and key: kept for this run alone, so that the
+// share a login was given for still goes, and forgotten at a sign-out.
+struct UnkeptLogins
+{
+    std::mutex mutex;
+    std::map<std::pair<std::string, std::string>, std::string> values;
+};
+
+UnkeptLogins& unkeptLogins()
+{
+    static auto* logins = new UnkeptLogins; // read by threads until exit
+    return *logins;
+}
+
+std::optional<std::string> unkeptLogin(const std::string& service, const std::string& key)
+{
+    auto& logins = unkeptLogins();
+    std::lock_guard lock(logins.mutex);
+    auto found = logins.values.find({service, key});
+    if (found == logins.values.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void forgetUnkeptLogin(const std::string& service, const std::string& key)
+{
+    auto& logins = unkeptLogins();
+    std::lock_guard lock(logins.mutex);
+    logins.values.erase({service, key});
+}
+
 } // namespace
 
 std::optional<std::string> SHK::getAuthValueForKey(const std::string& key, const std::string& sharerId)
 {
+    // Newer than anything the keychain holds for this run.
+    if (auto unkept = unkeptLogin(authService(sharerId), key))
+        return unkept;
     ns::Ref<ns::Error> error;
     std::optional<std::string> value = SSKeychain::passwordForService(authService(sharerId), key, &error);
     // A keychain that cannot be read would show the login form as if the user had signed out, with
@@ -227,12 +262,20 @@ std::optional<std::string> SHK::getAuthValueForKey(const std::string& key, const
 void SHK::setAuthValue(const std::string& value, const std::string& key, const std::string& sharerId)
 {
     ns::Ref<ns::Error> error;
-    if (SSKeychain::setPassword(value, authService(sharerId), key, &error))
+    std::string service = authService(sharerId);
+    if (SSKeychain::setPassword(value, service, key, &error)) {
+        forgetUnkeptLogin(service, key);
         return;
+    }
+    {
+        auto& logins = unkeptLogins();
+        std::lock_guard lock(logins.mutex);
+        logins.values[{service, key}] = value;
+    }
     ns::log("ShareCore: a credential of %@ could not be stored in the keychain (status %li)", sharerId,
             error ? error->code() : 0L);
-    // Otherwise the service would ask for the login again with nothing said. The values of one login
-    // are stored together: the user hears it once.
+    // Otherwise the service would ask for the login again at the next start with nothing said. The values
+    // of one login are stored together: the user hears it once.
     static std::atomic<bool> told{false};
     if (told.exchange(true))
         return;
@@ -243,7 +286,9 @@ void SHK::setAuthValue(const std::string& value, const std::string& key, const s
 
 void SHK::removeAuthValueForKey(const std::string& key, const std::string& sharerId)
 {
-    SSKeychain::deletePasswordForService(authService(sharerId), key);
+    std::string service = authService(sharerId);
+    forgetUnkeptLogin(service, key);
+    SSKeychain::deletePasswordForService(service, key);
 }
 
 void SHK::logoutOfAll()
