@@ -266,13 +266,15 @@ bool setAside(const std::string& path, const Identity& identity, const char* why
 // What one try at opening the store came to.
 enum class Opening {
     Open,
-    SetAside, // a link or a damaged file stood in the keychain's place: it was set aside, try again
+    SetAside, // a link, a file with another name or a damaged file stood in the keychain's place: it was
+              // set aside, try again
     Refused,
 };
 
 // Makes the file with owner-only rights before SQLite sees it (SQLite gives its journal the same rights),
-// opens the store on it and makes the schema. Only a regular file is used and given those rights: what a
-// link points to is never opened or changed, nor anything but a file.
+// opens the store on it and makes the schema. Only a regular file of one name is used and given those
+// rights: what a link points to is never opened or changed, nor a file that has another name, nor anything
+// but a file.
 Opening tryOpen(Store& store, std::string& refusal)
 {
     store.folder = openFolder(refusal);
@@ -292,7 +294,10 @@ Opening tryOpen(Store& store, std::string& refusal)
     }
     struct stat info;
     bool file = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (file)
+    // A file with another name is another's file as much as the keychain: its rights are not the keychain's
+    // to change, and what is written in it can be read under that name. Left as it is, like a link.
+    bool ownName = file && info.st_nlink == 1;
+    if (ownName)
         ::fchmod(fd, 0600);
     ::close(fd); // before SQLite opens it: closing a descriptor of the file would drop SQLite's locks
     if (!file) {
@@ -300,6 +305,12 @@ Opening tryOpen(Store& store, std::string& refusal)
         return Opening::Refused;
     }
     store.identity = {info.st_dev, info.st_ino};
+    if (!ownName) {
+        if (setAside(store.path, store.identity, "had another name (a hard link)"))
+            return Opening::SetAside;
+        refusal = "it has another name (a hard link)";
+        return Opening::Refused;
+    }
 
     std::string name = store.path;
     std::string folderName = ns::Sandbox::keychainsPath();

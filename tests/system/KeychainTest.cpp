@@ -351,7 +351,8 @@ bool isLink(const std::string& path)
 }
 
 // A link where the keychain file should be is moved aside as the link it is, and a new keychain made; what
-// it points to, outside the keychain's folder, is never opened, made, or given other rights.
+// it points to, outside the keychain's folder, is never opened, made, or given other rights. A file that
+// has another name (a hard link) is moved aside alike, its rights, which the other name shares, untouched.
 TEST(Keychain, ALinkInTheFilesPlaceIsSetAsideAndItsTargetLeftAlone)
 {
     struct Row
@@ -359,11 +360,14 @@ TEST(Keychain, ALinkInTheFilesPlaceIsSetAsideAndItsTargetLeftAlone)
         const char* name;
         bool targetExists;
         bool targetIsKeychain;
+        bool hard = false;
     };
     const Row rows[] = {
         {"a link to another keychain", true, true},
         {"a link to some file", true, false},
         {"a link to nothing", false, false},
+        {"a hard link to another keychain", true, true, true},
+        {"a hard link to some file", true, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -380,7 +384,11 @@ TEST(Keychain, ALinkInTheFilesPlaceIsSetAsideAndItsTargetLeftAlone)
             ASSERT_EQ(chmod(target.c_str(), 0644), 0);
         }
         std::string before = contentsOf(target);
-        ASSERT_EQ(symlink(target.c_str(), sec::Keychain::path().c_str()), 0);
+        if (row.hard) {
+            ASSERT_EQ(link(target.c_str(), sec::Keychain::path().c_str()), 0);
+        } else {
+            ASSERT_EQ(symlink(target.c_str(), sec::Keychain::path().c_str()), 0);
+        }
 
         ns::LogCapture log;
         sec::Keychain::setInMemory(false); // opened anew, as at a start
@@ -392,9 +400,12 @@ TEST(Keychain, ALinkInTheFilesPlaceIsSetAsideAndItsTargetLeftAlone)
         EXPECT_EQ(modeOf(target), row.targetExists ? 0644u : 0u);
         EXPECT_FALSE(isLink(sec::Keychain::path()));
         EXPECT_EQ(modeOf(sec::Keychain::path()), 0600u);
-        EXPECT_TRUE(isLink(folder + "/keychain.damaged.sqlite"));
-        EXPECT_TRUE(log.contains("The keychain was a link; it was set aside as " + folder +
-                                 "/keychain.damaged.sqlite"));
+        std::string aside = folder + "/keychain.damaged.sqlite";
+        EXPECT_EQ(isLink(aside), !row.hard);
+        EXPECT_EQ(contentsOf(aside), before);
+        EXPECT_TRUE(log.contains("The keychain " +
+                                 std::string(row.hard ? "had another name (a hard link)" : "was a link") +
+                                 "; it was set aside as " + aside));
     }
 }
 
