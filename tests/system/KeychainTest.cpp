@@ -15,12 +15,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <linux/fs.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -480,8 +482,9 @@ TEST(Keychain, AFileReplacedOrDeletedByAnotherProcessIsOpenedAnew)
 }
 
 // A keychain that is there but cannot be used is left as it is: every operation answers an I/O error (not
-// "no such item", which would read as signed out), and the log says why once.
-void expectUnusable(const std::string& why)
+// "no such item", which would read as signed out), and the log says why once. `opened`: as at a start,
+// rather than later in the run of the steps before.
+void expectUnusable(const std::string& why, bool opened = true)
 {
     std::string path = sec::Keychain::path();
     struct stat before
@@ -490,7 +493,8 @@ void expectUnusable(const std::string& why)
     ASSERT_EQ(lstat(path.c_str(), &before), 0);
     std::string contents = S_ISREG(before.st_mode) ? contentsOf(path) : "";
     ns::LogCapture log;
-    sec::Keychain::setInMemory(false);
+    if (opened)
+        sec::Keychain::setInMemory(false);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(secretOf("svc", "me"), "<status -36>");
         EXPECT_EQ(sec::itemAdd(*item("svc", "me", "new"), nullptr), sec::errSecIO);
@@ -511,37 +515,67 @@ void expectUnusable(const std::string& why)
     EXPECT_EQ(lines[0], "The keychain " + path + " cannot be used (" + why + "); it is left as it is");
 }
 
+// Each failure is said once; another one later in the run, of another kind or after the keychain was
+// used again, is said once too.
 TEST(Keychain, AKeychainThatCannotBeUsedIsLeftAsItIsAndSaidOnce)
 {
+    using Make = std::function<void(const std::string& path)>;
+    struct Step
+    {
+        Make make;       // puts something in the keychain's place, over what the step before left
+        const char* why; // nothing: the keychain can be used
+    };
     struct Row
     {
         const char* name;
-        std::function<void(const std::string& path)> make;
-        const char* why;
+        std::vector<Step> steps;
     };
+    const Make folder = [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); };
+    const Make pipe = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); };
+    const Make otherShape = [](const std::string& path) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_exec(other, "CREATE TABLE items (name TEXT, secret BLOB)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(other);
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    };
+    // What the step before left goes first.
+    auto over = [](Make make) {
+        return [make](const std::string& path) {
+            std::filesystem::remove_all(path);
+            std::filesystem::remove(path + "-journal");
+            make(path);
+        };
+    };
+    const Make nothing = [](const std::string&) {};
+    const char* const directory = "Is a directory";
     const Row rows[] = {
-        {"a folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
-         "Is a directory"},
-        {"a table of another shape",
-         [](const std::string& path) {
-             sqlite3* other = nullptr;
-             ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-             EXPECT_EQ(sqlite3_exec(other, "CREATE TABLE items (name TEXT, secret BLOB)", nullptr, nullptr,
-                                    nullptr),
-                       SQLITE_OK);
-             sqlite3_close(other);
-             ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-         },
-         "no such column: service"},
-        {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
-         "it is not a file"},
+        {"a folder", {{folder, directory}}},
+        {"a table of another shape", {{otherShape, "no such column: service"}}},
+        {"a pipe", {{pipe, "it is not a file"}}},
+        {"a folder, then a pipe", {{folder, directory}, {over(pipe), "it is not a file"}}},
+        {"a folder, a keychain, then a folder again",
+         {{folder, directory}, {over(nothing), nullptr}, {over(folder), directory}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         testkit::TemporaryHome home;
         ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(home.path() + "/Library/Keychains", true));
-        row.make(sec::Keychain::path());
-        expectUnusable(row.why);
+        for (std::size_t i = 0; i < row.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Step& step = row.steps[i];
+            step.make(sec::Keychain::path());
+            if (step.why) {
+                expectUnusable(step.why, i == 0);
+                continue;
+            }
+            ns::LogCapture log;
+            EXPECT_EQ(sec::itemAdd(*item("svc", "me", "kept"), nullptr), sec::errSecSuccess);
+            EXPECT_EQ(secretOf("svc", "me"), "kept");
+            EXPECT_TRUE(log.lines().empty());
+        }
     }
 }
 
