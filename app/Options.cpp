@@ -173,7 +173,8 @@ Runs the Velmo application on a simulated 320 by 480 point phone.
                       Documents/, Library/, Device/ (opened-urls.log, Contacts.vcf, Mail/, Photos/...)
   --contacts FILE     use this vCard file as the address book (copied to DIR/Device/Contacts.vcf)
   --script FILE|-     run the commands of FILE (- reads standard input), then quit
-  --shots DIR         where "shot" writes its pictures (default: the current folder)
+  --shots DIR         where "shot" writes its pictures (default: the current folder for --script; the
+                      bundled demo makes a folder of its own and names it)
   --scale 1|2         pixels per point of the pictures and the window (default 1)
   --delegate NAME     the application delegate class to run (default VelmoAppDelegate); when no class
                       of that name is registered, a small built-in test screen runs instead
@@ -217,7 +218,9 @@ Runs the Velmo application on a simulated 320 by 480 point phone.
                       fix, and say so 30 seconds after an application starts looking
   --help              this text
 
-Without --script the bundled demo script runs when there is one; otherwise velmo describes the device.
+Without --script or --window the bundled demo script runs when there is one, on a home of its own made
+afresh in the temporary folder ($TMPDIR, else /tmp) unless --home names one; at the end velmo names that
+home and the folder of the demo's pictures. Without a demo script velmo describes the device.
 
 A script holds one command a line; coordinates are points from the screen's top left, and TEXT is the
 rest of the line:

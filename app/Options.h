@@ -12,7 +12,8 @@ struct Options
     std::optional<std::string> home;
     std::optional<std::string> contacts;
     std::optional<std::string> script; // "-" is standard input
-    std::string shots = ".";
+    std::optional<std::string> shots;  // none: a script's pictures go to the current folder, the demo's
+                                       // to a folder of its own
     float scale = 1;
     std::string delegate = "VelmoAppDelegate";
     std::optional<std::string> systemVersion;          // the device's system version ("4.2" when not given)

@@ -29,6 +29,9 @@
 #include "uikit/Screen.h"
 #include "uikit/WebView.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -53,6 +56,34 @@ bool installContacts(const std::string& from, std::string& message)
     if (!ns::FileManager::writeAtomically(target, *content, &error)) {
         message = "cannot write " + target + ": " + error->localizedDescription();
         return false;
+    }
+    return true;
+}
+
+// The bundled demo changes the board it runs on and takes pictures: unless told otherwise it runs on a
+// home made afresh each time, beside a folder for its pictures, so that neither the user's own phone nor
+// the current folder is touched and a second run starts as the first did.
+bool makeDemoFolders(velmo::Options& options, std::string& message)
+{
+    if (options.home && options.shots)
+        return true;
+    std::error_code code;
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(code);
+    if (code)
+        temporary = "/tmp";
+    std::string pattern = (temporary / "velmo-demo-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        message = "cannot make a folder for the demo in " + temporary.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!options.home)
+        options.home = pattern + "/home";
+    if (!options.shots) {
+        options.shots = pattern + "/pictures";
+        if (!std::filesystem::create_directories(*options.shots, code) && code) {
+            message = "cannot make " + *options.shots + ": " + code.message();
+            return false;
+        }
     }
     return true;
 }
@@ -116,6 +147,12 @@ int main(int argc, char** argv)
                      "velmo --script FILE runs the device without one\n";
         return 2;
     }
+    std::string demo = std::string(VELMO_RESOURCES) + "/demo.script";
+    bool runsDemo = !options.window && !options.script && std::filesystem::exists(demo);
+    if (runsDemo && !makeDemoFolders(options, message)) {
+        std::cerr << "velmo: " << message << "\n";
+        return 1;
+    }
     try {
         ns::RunLoop::main();
         ns::Sandbox::setHome(options.home ? *options.home : ns::Sandbox::defaultHome());
@@ -159,7 +196,6 @@ int main(int argc, char** argv)
             return status;
         }
 
-        std::string demo = std::string(VELMO_RESOURCES) + "/demo.script";
         std::ifstream file;
         std::istream* script = nullptr;
         if (options.script && *options.script == "-") {
@@ -185,8 +221,11 @@ int main(int argc, char** argv)
             application.launchWithDelegate(ns::make<velmo::TestScreenDelegate>());
 
         ui::TouchDriver driver;
-        velmo::Script runner(driver, options.shots, options.scale);
+        velmo::Script runner(driver, options.shots.value_or("."), options.scale);
         int status = runner.run(*script, std::cout, std::cerr);
+        if (runsDemo)
+            std::cerr << "velmo: the demo ran on the home " << ns::Sandbox::home() << "\n"
+                      << "velmo: its pictures are in " << *options.shots << "\n";
         // The process ends only after the work the device left in the background (the address-book scan, a
         // sign-in's thread): the end of the process takes down what such a thread still uses. What those
         // threads hand to the main thread meanwhile is run.

@@ -1,0 +1,120 @@
+// The demo as a newcomer starts it: a bare velmo, run again and again.
+#include "VelmoRun.h"
+#include "testing/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs velmo as the shell runs "cd FOLDER && LAUNCHER velmo ARGUMENTS" (the launcher sets the environment,
+// a time limit), with no --home of the test's own: the home is velmo's choice unless the arguments name one.
+VelmoRun run(const testkit::TemporaryHome& home, const std::string& folder, const std::string& launcher,
+             const std::string& arguments)
+{
+    std::string errors = home.file("stderr.txt");
+    std::string command =
+        "cd '" + folder + "' && " + launcher + " '" + VELMO_BINARY + "' " + arguments + " 2>'" + errors + "'";
+    VelmoRun result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.out.append(buffer, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream file(errors);
+    std::stringstream text;
+    text << file.rdbuf();
+    result.err = text.str();
+    return result;
+}
+
+// What follows `head` on its line of `text`, or nothing.
+std::string after(const std::string& text, const std::string& head)
+{
+    std::size_t at = text.find(head);
+    if (at == std::string::npos)
+        return {};
+    at += head.size();
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+std::set<std::string> names(const std::string& folder)
+{
+    std::set<std::string> all;
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(folder, code))
+        all.insert(entry.path().filename().string());
+    return all;
+}
+
+TEST(Demo, RunsAgainAndAgainOnAFreshHomeOfItsOwn)
+{
+    testkit::TemporaryHome home;
+    for (const char* folder : {"user", "data", "tmp", "here"})
+        ASSERT_TRUE(fs::create_directories(home.file(folder)));
+    std::string environment = "env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.file("user") +
+                              "' XDG_DATA_HOME='" + home.file("data") + "' TMPDIR='" + home.file("tmp") + "'";
+    // The same command twice, as a newcomer tries the demo again.
+    VelmoRun first = run(home, home.file("here"), environment, "");
+    VelmoRun second = run(home, home.file("here"), environment, "");
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(second.status, 0) << second.err;
+    // Neither the user's phone nor the folder the demo was started in has anything of it.
+    EXPECT_TRUE(fs::is_empty(home.file("user")));
+    EXPECT_TRUE(fs::is_empty(home.file("data")));
+    EXPECT_TRUE(fs::is_empty(home.file("here")));
+
+    std::set<std::string> homes;
+    for (const VelmoRun* demo : {&first, &second}) {
+        std::string device = after(demo->err, "velmo: the demo ran on the home ");
+        std::string pictures = after(demo->err, "velmo: its pictures are in ");
+        ASSERT_EQ(device.rfind(home.file("tmp/velmo-demo-"), 0), 0u) << demo->err;
+        ASSERT_EQ(pictures.rfind(home.file("tmp/velmo-demo-"), 0), 0u) << demo->err;
+        homes.insert(device);
+        // The demo filled a tile of its own board.
+        EXPECT_TRUE(fs::exists(device + "/Documents/main.xml"));
+        EXPECT_EQ(names(pictures), (std::set<std::string>{"board.png", "edit-mode.png", "people-list.png",
+                                                          "filled-board.png", "share-sheet.png"}));
+
+        // Each picture is what its name says: the filled board is the board with its first tile filled,
+        // the people list gone.
+        std::error_code ignored;
+        fs::create_directories(home.file("shots"), ignored);
+        for (const char* name : {"board", "people-list", "filled-board"})
+            fs::copy_file(pictures + "/" + name + ".png", home.file(std::string("shots/") + name + ".png"),
+                          fs::copy_options::overwrite_existing);
+        Shot board(home, "board"), list(home, "people-list"), filled(home, "filled-board");
+        ASSERT_TRUE(board.isScreen() && list.isScreen() && filled.isScreen());
+        EXPECT_EQ(differingPixels(board, 200, filled, 200, 230), 0u);
+        EXPECT_GT(differingPixels(board, 200, list, 200, 230), 10000u);
+        EXPECT_GT(differingPixels(board, 50, filled, 50, 100), 100u);
+    }
+    EXPECT_EQ(homes.size(), 2u);
+}
+
+TEST(Demo, NamedHomeAndPicturesFolderAreUsed)
+{
+    testkit::TemporaryHome home;
+    ASSERT_TRUE(fs::create_directories(home.file("tmp")));
+    ASSERT_TRUE(fs::create_directories(home.file("pictures")));
+    VelmoRun demo = run(home, home.path(), "env TMPDIR='" + home.file("tmp") + "'",
+                        "--home '" + home.file("device") + "' --shots '" + home.file("pictures") + "'");
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    EXPECT_EQ(after(demo.err, "velmo: the demo ran on the home "), home.file("device"));
+    EXPECT_EQ(after(demo.err, "velmo: its pictures are in "), home.file("pictures"));
+    EXPECT_TRUE(fs::exists(home.file("device/Documents/main.xml")));
+    EXPECT_TRUE(fs::exists(home.file("pictures/filled-board.png")));
+    EXPECT_TRUE(fs::is_empty(home.file("tmp")));
+}
+
+} // namespace
