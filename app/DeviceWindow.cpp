@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cctype>
+#include <string>
 #include <vector>
 
 namespace velmo {
@@ -92,6 +93,22 @@ private:
 double now()
 {
     return ns::Clock::current().now();
+}
+
+// SDL falls back on these when no desktop answers: the window would run where nobody sees it.
+bool showsNothing(const char* driver)
+{
+    std::string name = driver ? driver : "";
+    return name == "offscreen" || name == "dummy" || name == "evdev";
+}
+
+// The display named in the environment, as the person gave it.
+std::string displayName()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(variable); value && *value)
+            return value;
+    return "";
 }
 
 } // namespace
@@ -314,6 +331,12 @@ bool DeviceWindow::open(std::ostream& err)
     auto video = std::make_unique<VideoSession>();
     if (!video->started()) {
         err << "velmo: cannot open a window: " << SDL_GetError() << "\n";
+        return false;
+    }
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((!asked || !*asked) && showsNothing(SDL_GetCurrentVideoDriver())) {
+        err << "velmo: no window can be opened on the display \"" << displayName()
+            << "\": nothing answers there (velmo without --window runs the demo without a window)\n";
         return false;
     }
     cg::Rect screen = ui::Application::screenBounds();

@@ -183,7 +183,9 @@ Runs the Velmo application on a simulated 320 by 480 point phone.
                       finger (a quick second click is a double tap); Shift or Alt while dragging adds a
                       second finger mirrored about the screen's centre (pinch, rotate); the keyboard
                       types into the field being edited, Return and Backspace included; F2 switches
-                      the device's network off and on again (the title says when it is off)
+                      the device's network off and on again (the title says when it is off). A
+                      display that cannot be reached stops velmo (status 1); a video driver that shows
+                      nothing (SDL_VIDEODRIVER=offscreen) runs only when SDL_VIDEODRIVER names it
   --config FILE       the device's settings: a property list holding one dictionary from configuration key
                       to value, which overrides the application's answers for the sharing framework and
                       its sharers (credentials, which are empty by default; the address of every web

@@ -1,4 +1,5 @@
-// The demo as a newcomer starts it: a bare velmo, run again and again.
+// The demo and the window as a newcomer starts them: a bare velmo, run again and again, and --window on a
+// display where nothing answers.
 #include "VelmoRun.h"
 #include "testing/TemporaryHome.h"
 
@@ -55,6 +56,16 @@ std::set<std::string> names(const std::string& folder)
     for (const auto& entry : fs::directory_iterator(folder, code))
         all.insert(entry.path().filename().string());
     return all;
+}
+
+// An X display number on which no server runs here.
+std::string silentDisplay()
+{
+    for (int n = 97;; ++n) {
+        std::string number = std::to_string(n);
+        if (!fs::exists("/tmp/.X11-unix/X" + number) && !fs::exists("/tmp/.X" + number + "-lock"))
+            return ":" + number;
+    }
 }
 
 TEST(Demo, RunsAgainAndAgainOnAFreshHomeOfItsOwn)
@@ -115,6 +126,33 @@ TEST(Demo, NamedHomeAndPicturesFolderAreUsed)
     EXPECT_TRUE(fs::exists(home.file("device/Documents/main.xml")));
     EXPECT_TRUE(fs::exists(home.file("pictures/filled-board.png")));
     EXPECT_TRUE(fs::is_empty(home.file("tmp")));
+}
+
+TEST(WindowDisplay, NoWindowOnADisplayWhereNothingAnswers)
+{
+    testkit::TemporaryHome home;
+    std::string display = silentDisplay();
+    // The time limit only keeps a window that nobody can see from running for ever.
+    VelmoRun window =
+        run(home, home.path(), "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display + " timeout 20",
+            "--window --home '" + home.file("device") + "'");
+    EXPECT_EQ(window.status, 1) << window.err;
+    EXPECT_NE(window.err.find("no window can be opened on the display \"" + display + "\""),
+              std::string::npos)
+        << window.err;
+}
+
+TEST(WindowDisplay, AnUnseenWindowRunsWhenTheUserAsksForIt)
+{
+    testkit::TemporaryHome home;
+    // The window runs until it is told to quit, as a terminal's interrupt or a stop does: then it ends
+    // cleanly.
+    VelmoRun window = run(home, home.path(),
+                          "env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen DISPLAY=" + silentDisplay() +
+                              " timeout --preserve-status -s TERM 3",
+                          "--window --home '" + home.file("device") + "'");
+    EXPECT_EQ(window.status, 0) << window.err;
+    EXPECT_EQ(window.err.find("no window"), std::string::npos) << window.err;
 }
 
 } // namespace
