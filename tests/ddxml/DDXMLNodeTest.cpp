@@ -286,6 +286,12 @@ TEST(DDXMLAttributeNode, URIsKeepTheOutputWellFormed)
          "<r xmlns:p=\"u\" p:a=\"2\"></r>"},
         {"URI taken away, plain one replaced", "<r xmlns:p=\"u\" a=\"1\" p:a=\"2\"/>", "/r/@p:a",
          std::nullopt, "<r xmlns:p=\"u\" a=\"2\"></r>"},
+        // The declaration made for the URI escapes it even when one character alone needs it.
+        {"a lone < in the URI", "<r a=\"1\"/>", "/r/@a", "<", "<r xmlns:ns1=\"&lt;\" ns1:a=\"1\"></r>"},
+        {"a lone & in the URI", "<r a=\"1\"/>", "/r/@a", "&", "<r xmlns:ns1=\"&amp;\" ns1:a=\"1\"></r>"},
+        {"a lone quote in the URI", "<r a=\"1\"/>", "/r/@a", "\"",
+         "<r xmlns:ns1=\"&quot;\" ns1:a=\"1\"></r>"},
+        {"a lone tab in the URI", "<r a=\"1\"/>", "/r/@a", "\t", "<r xmlns:ns1=\"&#9;\" ns1:a=\"1\"></r>"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
