@@ -286,6 +286,13 @@ TEST(StrictJsonParser, RecordsTheErrorChainInnermostFirst)
         {"illegal escape", R"(["a\qb"])", {"8 Illegal escape sequence '0x71'", array}},
         {"raw tab", "[\"a\tb\"]", {"5 Unescaped control character '0x9'", array}},
         {"raw nul", std::string("[\"a\0b\"]", 7), {"5 Unescaped control character '0x0'", array}},
+        {"raw unit separator",
+         "[\"a\x1f"
+         "b\"]",
+         {"5 Unescaped control character '0x1f'", array}},
+        {"raw unit separator in a key",
+         "{\"\x1f\":1}",
+         {"5 Unescaped control character '0x1f'", "3 Object key string expected"}},
         {"not UTF-8", "[\"\xff\"]", {"12 Input was not valid UTF-8"}},
         {"overlong UTF-8", "[\"\xc0\xaf\"]", {"12 Input was not valid UTF-8"}},
         {"encoded surrogate", "[\"\xed\xa0\x80\"]", {"12 Input was not valid UTF-8"}},
