@@ -29,8 +29,8 @@ TEST(LocaleScope, SaysWhetherTheLocaleWasSetAndPutsThePreviousOneBack)
         EXPECT_EQ(currentLocale(), "C");
     }
     EXPECT_EQ(currentLocale(), before);
-    if (!testkit::TestTools::hasLocale("de_DE.UTF-8"))
-        return;
+    // The comma-decimal locale shows that the scope really changes what the C library does.
+    VELMO_REQUIRE_TOOL(testkit::TestTools::hasLocale("de_DE.UTF-8"), testkit::TestTools::germanLocaleHint());
     {
         testkit::LocaleScope comma("de_DE.UTF-8");
         EXPECT_TRUE(comma.active());
