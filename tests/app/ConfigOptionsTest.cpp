@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -110,6 +111,20 @@ TEST(ConfigOptions, OnlyABoundedRegularFileIsReadAndItsNumbersAndKeysAreNotBent)
     ASSERT_TRUE(
         ns::FileManager::writeAtomically(large, plist("<dict><key>twitterConsumerKey</key><string>" +
                                                       std::string(2 << 20, 'k') + "</string></dict>")));
+    // A file of exactly the bound is read; one byte more is not. Spaces between the elements fill it.
+    constexpr std::size_t bound = 1 << 20;
+    auto filled = [&](const std::string& name, std::size_t size) {
+        std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                           "<dict><key>maxFavCount</key><integer>5</integer>";
+        std::string tail = "</dict>\n</plist>\n";
+        std::string path = home.file(name);
+        EXPECT_TRUE(ns::FileManager::writeAtomically(
+            path, head + std::string(size - head.size() - tail.size(), ' ') + tail));
+        EXPECT_EQ(std::filesystem::file_size(path), size);
+        return path;
+    };
+    std::string atBound = filled("at-bound.plist", bound);
+    std::string pastBound = filled("past-bound.plist", bound + 1);
     std::string huge = home.file("huge.plist");
     ASSERT_TRUE(ns::FileManager::writeAtomically(
         huge, plist("<dict><key>maxFavCount</key><integer>18446744073709551616</integer></dict>")));
@@ -117,18 +132,27 @@ TEST(ConfigOptions, OnlyABoundedRegularFileIsReadAndItsNumbersAndKeysAreNotBent)
     {
         const char* name;
         std::string path;
-        std::string message;
+        std::string message; // why it is refused; empty when it is read
     } rows[] = {
         {"endless device", "/dev/zero", "\"/dev/zero\" is not a regular file"},
         {"FIFO without a writer", fifo, "\"" + fifo + "\" is not a regular file"},
         {"larger than a configuration", large, "\"" + large + "\" is larger than 1024 KiB"},
+        {"exactly the bound", atBound, ""},
+        {"one byte past the bound", pastBound, "\"" + pastBound + "\" is larger than 1024 KiB"},
         {"a number beyond 64 bits", huge, "\"" + huge + "\" is not a property list"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         VelmoRun run = velmo(home, "--config '" + row.path + "' --config-keys");
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("velmo: the configuration file " + row.message), std::string::npos) << run.err;
+        if (row.message.empty()) {
+            // Read: its setting is in force.
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(lineFor(run.out, "maxFavCount"), "maxFavCount (number) = 5");
+        } else {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.err.find("velmo: the configuration file " + row.message), std::string::npos)
+                << run.err;
+        }
         EXPECT_EQ(run.err.find("18446744073709551615"), std::string::npos);
     }
     std::string odd = home.file("odd.plist");
