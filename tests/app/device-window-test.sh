@@ -2,7 +2,8 @@
 # Opens `velmo --window` on a fresh home under a virtual X server, clicks a web tile of the default board
 # and expects the store page to have been handed to the device, the board on screen, and a clean exit.
 # Usage: device-window-test.sh VELMO WORK_FOLDER STORE_PAGE. Exit 0 passed, 1 failed, 77 skipped (no X
-# server).
+# server or no tool to drive it; with VELMO_REQUIRE_TEST_TOOLS=1 that fails instead, so a run that could not
+# open the window does not pass).
 set -u
 
 velmo=$1
@@ -31,6 +32,16 @@ fail() {
     exit 1
 }
 
+# A tool of the machine is missing: the test skips, unless the run asks for every tool.
+missing_tool() {
+    case "${VELMO_REQUIRE_TEST_TOOLS:-0}" in
+    "" | 0) ;;
+    *) fail "missing test tool (required here by VELMO_REQUIRE_TEST_TOOLS=1): $*" ;;
+    esac
+    echo "skipped: $*"
+    exit 77
+}
+
 # Polls `condition` every tenth of a second for at most `seconds`; false when it never held.
 wait_for() {
     local seconds=$1
@@ -55,19 +66,18 @@ status=$?
 grep -q "DISPLAY" "$work/nodisplay.log" || fail "--window without a display did not say why"
 
 # The server picks a free display itself, so parallel runs cannot collide.
-if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "skipped: Xvfb is not installed"
-    exit 77
-fi
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null 2>&1 || missing_tool "$tool is not installed (packages xvfb, xdotool, imagemagick)"
+done
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_written() { [ -s "$work/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
 wait_for 15 display_written
 display=$(tr -dc '0-9' <"$work/display")
 if [ -z "$display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "skipped: Xvfb could not start here:"
+    echo "--- Xvfb's output"
     cat "$work/xvfb.log"
-    exit 77
+    missing_tool "Xvfb could not start here"
 fi
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
