@@ -14,6 +14,7 @@
 #include "system/Reachability.h"
 #include "testing/TouchDriver.h"
 #include "uikit/Application.h"
+#include "uikit/Button.h"
 #include "uikit/Device.h"
 #include "uikit/Image.h"
 #include "uikit/Render.h"
@@ -282,12 +283,22 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
     } else if (command == "alert") {
         if (rest.empty())
             return bad("alert needs a button title or index");
-        bool answered = m_driver.answerAlert(rest);
+        auto button = m_driver.findAlertButton(rest);
         double index;
-        if (!answered && number(rest, index) && index >= 0 && index == std::floor(index) && index < 1000)
-            answered = m_driver.answerAlertAtIndex(long(index));
-        if (!answered)
+        if (!button && number(rest, index) && index >= 0 && index == std::floor(index) && index < 1000)
+            button = m_driver.findAlertButtonAtIndex(long(index));
+        if (!button)
             return failed("no alert or sheet on screen has a button \"" + rest + "\"");
+        bool answered = m_driver.answerWith(button);
+        if (!answered && waitsForTheScreen && button->window()) {
+            // Work due at the touch set a screen on its way, which took no touch: a person waits for it
+            // to come and taps again.
+            waitForStillScreen();
+            answered = m_driver.answerWith(button);
+        }
+        if (!answered)
+            return failed("the button \"" + rest +
+                          "\" did not take the tap: its alert or sheet is still there");
     } else if (command == "type") {
         if (rest.empty())
             return bad("type needs the text to type");

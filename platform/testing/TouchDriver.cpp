@@ -422,36 +422,52 @@ bool TouchDriver::press(const std::string& text)
     return true;
 }
 
-bool TouchDriver::answerAlert(const std::string& title)
+ns::Ref<Button> TouchDriver::findAlertButton(const std::string& title) const
 {
     auto windows = Application::sharedApplication().windows();
     if (auto* alert = frontmostOverlay<AlertView>(windows)) {
         for (long i = 0; i < alert->numberOfButtons(); ++i)
             if (alert->buttonTitleAtIndex(i) == title)
-                return answerAlertAtIndex(i);
-        return false;
+                return alert->buttonViewAtIndex(i);
+        return nullptr;
     }
     if (auto* sheet = frontmostOverlay<ActionSheet>(windows)) {
         for (long i = 0; i < sheet->numberOfButtons(); ++i)
             if (sheet->buttonTitleAtIndex(i) == title)
-                return answerAlertAtIndex(i);
+                return sheet->buttonViewAtIndex(i);
     }
-    return false;
+    return nullptr;
+}
+
+ns::Ref<Button> TouchDriver::findAlertButtonAtIndex(long index) const
+{
+    auto windows = Application::sharedApplication().windows();
+    if (auto* alert = frontmostOverlay<AlertView>(windows))
+        return alert->buttonViewAtIndex(index);
+    if (auto* sheet = frontmostOverlay<ActionSheet>(windows))
+        return sheet->buttonViewAtIndex(index);
+    return nullptr;
+}
+
+bool TouchDriver::answerWith(const ns::Ref<Button>& button)
+{
+    if (!button || !button->window())
+        return false;
+    cg::Rect rect = visibleRect(*button);
+    tap(cg::makePoint(rect.midX(), rect.midY()));
+    // An answered alert takes its buttons away with it; one still shown did not hear the tap (work due at
+    // the touch set a screen on its way, and a screen on its way takes no touches).
+    return !button->window();
+}
+
+bool TouchDriver::answerAlert(const std::string& title)
+{
+    return answerWith(findAlertButton(title));
 }
 
 bool TouchDriver::answerAlertAtIndex(long index)
 {
-    auto windows = Application::sharedApplication().windows();
-    ns::Ref<Button> button;
-    if (auto* alert = frontmostOverlay<AlertView>(windows))
-        button = alert->buttonViewAtIndex(index);
-    else if (auto* sheet = frontmostOverlay<ActionSheet>(windows))
-        button = sheet->buttonViewAtIndex(index);
-    if (!button)
-        return false;
-    cg::Rect rect = visibleRect(*button);
-    tap(cg::makePoint(rect.midX(), rect.midY()));
-    return true;
+    return answerWith(findAlertButtonAtIndex(index));
 }
 
 bool TouchDriver::type(const std::string& text)

@@ -10,6 +10,7 @@
 
 namespace ui {
 
+class Button;
 class Touch;
 class View;
 class Window;
@@ -50,9 +51,17 @@ public:
     // Whether a view the screen shows (not hidden, not transparent, on screen) shows exactly `text`, as
     // the view tree's dump quotes it: a label, a title, a field's text, a web page's address...
     bool showsText(const std::string& text) const;
-    // Answers the frontmost alert or action sheet by a button's title or index; false without one.
+    // Answers the frontmost alert or action sheet by a button's title or index: true when the button took
+    // the tap and its alert or sheet went; false without such a button, or when the tap was lost (a screen
+    // set on its way meanwhile ignored it) and the alert is still there.
     bool answerAlert(const std::string& title);
     bool answerAlertAtIndex(long index);
+    // The button of the frontmost alert or action sheet that `answerAlert` would tap, or nothing.
+    ns::Ref<Button> findAlertButton(const std::string& title) const;
+    ns::Ref<Button> findAlertButtonAtIndex(long index) const;
+    // Taps an alert's or a sheet's button found above; true when it took the tap (it left the screen with
+    // its alert or sheet).
+    bool answerWith(const ns::Ref<Button>& button);
     // Types into the first responder a character at a time ("\n" is the return key, "\b" the delete
     // key); false when nothing takes text.
     bool type(const std::string& text);

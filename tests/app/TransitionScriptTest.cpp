@@ -201,4 +201,41 @@ wait 1
     EXPECT_EQ(run.err.find("Attempt to"), std::string::npos) << run.err;
 }
 
+// The board's share sheet is up when a sharer's form starts sliding in beneath it, and the sheet's Cancel
+// is tapped right after a picture of the arrival. An answer that waits for the form is taken and the sheet
+// goes; a hurried one lands on the form still on its way and is ignored, and the script says so rather
+// than going on as if the sheet had been answered.
+TEST(TransitionScript, AnAlertThatKeepsItsTapStopsTheScript)
+{
+    struct Row
+    {
+        const char* name;
+        const char* answer;
+        int status;
+        const char* error;
+    } rows[] = {
+        {"waiting for the form", "alert Cancel", 0, ""},
+        {"hurried", "quickly alert Cancel", 1,
+         "velmo: script line 5: the button \"Cancel\" did not take the tap: its alert or sheet is still "
+         "there\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        VelmoRun run =
+            runScript(home,
+                      std::string("wait 0.5\npress Action\nshare SHKPinboard http://example.com/ A "
+                                  "page\nshot arriving\n") +
+                          row.answer + "\ndump\n",
+                      {.shots = true});
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_EQ(run.err, row.error);
+        if (row.status == 0) {
+            EXPECT_EQ(run.out.find("SHKCustomActionSheet"), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("\"Create an account at http://pinboard.in\""), std::string::npos)
+                << run.out;
+        }
+    }
+}
+
 } // namespace
