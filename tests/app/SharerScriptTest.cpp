@@ -8,6 +8,7 @@
 #include "foundation/Dictionary.h"
 #include "foundation/FileManager.h"
 #include "foundation/Format.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Sandbox.h"
 #include "sharing/core/SHK.h"
 #include "testing/LoopbackServer.h"
@@ -323,16 +324,19 @@ TEST(SharerScript, CancelDuringTheLoginCheckKeepsNothing)
         slow.delay = 1.5;
         server.route(row.checkPath, slow);
 
-        // "wait 150" lets the slow answer come and go (the run loop looks for it between the steps).
+        // "wait 0.5" gives the check time to leave (the run loop looks after the connection between the
+        // steps) before Cancel; "wait 150" lets the slow answer come and go.
         std::string script = throughMore(row.service);
         script += "type bob\ntap 207 141\ntype pw\npress Login\nawait Logging In...\nshot checking\n"
-                  "press Cancel\nwait 150\n";
+                  "wait 0.5\npress Cancel\nwait 150\n";
         script += throughMore(row.service);
         script += "shot again\ndump\n";
         VelmoRun run = runTrusted(home, {{row.addressKey, server.baseURL()}}, script);
         ASSERT_EQ(run.status, 0) << run.err;
 
-        // One check, and no share after it: the second share shows the login form again.
+        // One check, and no share after it: the second share shows the login form again. The fake reads
+        // the check on its own thread, which a loaded machine may not have run before velmo ended.
+        ns::RunLoop::current().runUntil([&] { return server.requestCount() > 0; }, 30);
         auto requests = server.requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].path, row.checkPath);
