@@ -146,11 +146,16 @@ TEST(WindowDisplay, AnUnseenWindowRunsWhenTheUserAsksForIt)
 {
     testkit::TemporaryHome home;
     // The window runs until it is told to quit, as a terminal's interrupt or a stop does: then it ends
-    // cleanly.
+    // cleanly. It is told once the application has launched in it (the board is saved at every launch),
+    // so that the stop never comes before the window can take it, however slow the machine.
+    std::string board = home.file("device/Documents/main.xml");
+    std::string stopOnceLaunched = "sh -c '\"$0\" \"$@\" & velmo=$!; for tick in $(seq 1200); do [ -f \"" +
+                                   board + "\" ] && break; sleep 0.05; done; kill -TERM $velmo; wait $velmo'";
     VelmoRun window = run(home, home.path(),
                           "env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen DISPLAY=" + silentDisplay() +
-                              " timeout --preserve-status -s TERM 3",
+                              " " + stopOnceLaunched,
                           "--window --home '" + home.file("device") + "'");
+    EXPECT_TRUE(fs::exists(board)) << window.err;
     EXPECT_EQ(window.status, 0) << window.err;
     EXPECT_EQ(window.err.find("no window"), std::string::npos) << window.err;
 }
