@@ -4,11 +4,13 @@
 #include "foundation/Data.h"
 #include "foundation/Dictionary.h"
 #include "foundation/Error.h"
+#include "foundation/Format.h"
 #include "foundation/String.h"
 #include "foundation/Text.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -54,6 +56,30 @@ bool fail(Ref<Error>* error, int code, const std::string& path, bool writing)
 {
     setError(error, FileManager::errorForErrno(code, path, writing));
     return false;
+}
+
+// An error for a file that is there but is not read, with the POSIX error closest to the reason.
+Ref<Error> refusal(const std::string& path, long code, int posixCode, const std::string& why)
+{
+    auto info = MutableDictionary::make();
+    info->setObject(String::make(path), FilePathErrorKey);
+    info->setObject(String::make("The file could not be read: " + why), LocalizedDescriptionKey);
+    info->setObject(Error::withDescription(POSIXErrorDomain, posixCode, std::strerror(posixCode)),
+                    UnderlyingErrorKey);
+    return Error::make(CocoaErrorDomain, code, info);
+}
+
+const char* kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "something else";
 }
 
 std::string parentOf(const std::string& path)
@@ -115,23 +141,32 @@ bool FileManager::itemExistsAtPath(const std::string& path)
 }
 
 bool FileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
-                                        Ref<Error>* error)
+                                        Ref<Error>* error, mode_t mode)
 {
     if (path.empty())
         return fail(error, ENOENT, path, true);
-    std::error_code code;
-    if (withIntermediateDirectories) {
-        fs::create_directories(path, code);
-        if (code)
-            return fail(error, code.value(), path, true);
-        bool isDirectory = false;
-        if (!fileExistsAtPath(path, &isDirectory) || !isDirectory)
-            return fail(error, EEXIST, path, true);
+    if (!withIntermediateDirectories) {
+        if (::mkdir(path.c_str(), mode) != 0)
+            return fail(error, errno, path, true);
         return true;
     }
-    if (::mkdir(path.c_str(), 0755) != 0)
-        return fail(error, errno, path, true);
-    return true;
+    // From the top down, so that the folder reported is the first one that is neither there nor made.
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        std::string folder = path.substr(0, end);
+        bool last = end == std::string::npos;
+        if (!last && folder.back() == '/')
+            continue;
+        if (::mkdir(folder.c_str(), mode) != 0) {
+            int code = errno;
+            struct stat info;
+            if (::stat(folder.c_str(), &info) != 0)
+                return fail(error, code, folder, true);
+            if (!S_ISDIR(info.st_mode))
+                return fail(error, last ? EEXIST : ENOTDIR, folder, true);
+        }
+        if (last)
+            return true;
+    }
 }
 
 bool FileManager::removeItemAtPath(const std::string& path, Ref<Error>* error)
@@ -175,6 +210,46 @@ bool FileManager::isTemporaryFileName(std::string_view name)
     if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.')
         return false;
     return std::all_of(name.end() - 6, name.end(), isAsciiAlphanumeric);
+}
+
+std::optional<std::string> FileManager::setItemAside(const std::string& path, std::string_view tag,
+                                                     Ref<Error>* error)
+{
+    std::size_t slash = path.rfind('/');
+    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind('.');
+    // A leading dot marks a hidden name, not an extension.
+    if (dot == std::string::npos || dot <= start)
+        dot = path.size();
+    for (int number = 1; number < 1000; ++number) {
+        // Appended in place: GCC 12 at -O3 warns falsely on joining temporaries.
+        std::string aside = path.substr(0, dot);
+        aside.append(".").append(tag);
+        if (number > 1)
+            aside.append("-").append(std::to_string(number));
+        aside.append(path, dot, std::string::npos);
+        int moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace rename: a name taken is checked first instead.
+            struct stat taken;
+            if (::lstat(aside.c_str(), &taken) == 0)
+                continue;
+            moved = ::rename(path.c_str(), aside.c_str());
+        }
+        if (moved == 0) {
+            FileDescriptor directory(::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (directory.get() >= 0)
+                ::fsync(directory.get());
+            return aside;
+        }
+        int code = errno;
+        if (code == EEXIST)
+            continue;
+        fail(error, code, code == ENOENT ? path : aside, true);
+        return std::nullopt;
+    }
+    fail(error, EEXIST, path, true);
+    return std::nullopt;
 }
 
 std::vector<std::string> FileManager::removeStaleTemporaryFiles(const std::string& folder)
@@ -250,9 +325,20 @@ std::optional<FileManager::Attributes> FileManager::attributesOfItemAtPath(const
 
 Ref<Data> FileManager::contentsAtPath(const std::string& path, Ref<Error>* error)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return contentsAtPath(path, ReadOptions{}, error);
+}
+
+Ref<Data> FileManager::contentsAtPath(const std::string& path, const ReadOptions& options, Ref<Error>* error)
+{
+    // Never blocking: opening a pipe would wait for a writer, and a terminal would become the process's own.
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.followLinks ? 0 : O_NOFOLLOW);
+    FileDescriptor fd(::open(path.c_str(), flags));
     if (fd.get() < 0) {
-        fail(error, errno, path, false);
+        if (errno == ELOOP && !options.followLinks)
+            setError(error,
+                     refusal(path, FileReadUnknownError, ELOOP, "it is a link, which is not followed"));
+        else
+            fail(error, errno, path, false);
         return nullptr;
     }
     struct stat info;
@@ -260,16 +346,27 @@ Ref<Data> FileManager::contentsAtPath(const std::string& path, Ref<Error>* error
         fail(error, errno, path, false);
         return nullptr;
     }
-    if (S_ISDIR(info.st_mode)) {
-        fail(error, EISDIR, path, false);
+    if (!S_ISREG(info.st_mode)) {
+        setError(error, refusal(path, FileReadUnknownError, S_ISDIR(info.st_mode) ? EISDIR : EINVAL,
+                                std::string("it is ") + kindOf(info.st_mode) + ", not a file"));
         return nullptr;
     }
+    auto tooLarge = [&] {
+        setError(error, refusal(path, FileReadTooLargeError, EFBIG,
+                                format("it holds more than the %llu bytes that are read of it",
+                                       static_cast<unsigned long long>(options.limit))));
+        return nullptr;
+    };
+    if (static_cast<uint64_t>(info.st_size) > options.limit)
+        return tooLarge();
     std::vector<uint8_t> bytes;
-    if (info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     uint8_t buffer[65536];
     for (;;) {
-        ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        // One byte past the bound tells a file that has grown beyond it since the fstat.
+        uint64_t left = options.limit - bytes.size();
+        std::size_t wanted = left >= sizeof buffer ? sizeof buffer : static_cast<std::size_t>(left) + 1;
+        ssize_t count = ::read(fd.get(), buffer, wanted);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -278,6 +375,8 @@ Ref<Data> FileManager::contentsAtPath(const std::string& path, Ref<Error>* error
         }
         if (count == 0)
             break;
+        if (static_cast<uint64_t>(count) > left)
+            return tooLarge();
         bytes.insert(bytes.end(), buffer, buffer + count);
     }
     return Data::make(std::move(bytes));
@@ -311,7 +410,7 @@ bool FileManager::writeAtomically(const std::string& path, std::string_view byte
         // Refuse before touching anything: renaming over a folder would fail late or replace an empty one.
         if (S_ISDIR(existing.st_mode))
             return fail(error, EISDIR, path, true);
-        mode = existing.st_mode & 07777;
+        mode &= existing.st_mode & 07777;
     }
 
     std::string folder = parentOf(path);

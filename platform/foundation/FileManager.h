@@ -22,11 +22,25 @@ inline constexpr const char* FilePathErrorKey = "NSFilePath";
 inline constexpr long FileNoSuchFileError = 4;
 inline constexpr long FileReadUnknownError = 256;
 inline constexpr long FileReadNoPermissionError = 257;
+inline constexpr long FileReadCorruptFileError = 259;
 inline constexpr long FileReadNoSuchFileError = 260;
+inline constexpr long FileReadTooLargeError = 263;
 inline constexpr long FileWriteUnknownError = 512;
 inline constexpr long FileWriteNoPermissionError = 513;
 inline constexpr long FileWriteFileExistsError = 516;
 inline constexpr long FileWriteOutOfSpaceError = 640;
+
+// What a read takes in unless its caller gives a bound of its own: far beyond any file the device reads, so
+// that only a file that never ends (a device, a runaway writer) meets it.
+inline constexpr uint64_t DefaultReadLimit = uint64_t(1) << 30;
+
+// How a file is read. A file of the device's own in its home is read with followLinks false: the device
+// never puts a link there, so one that stands there was put by someone else and may lead anywhere.
+struct ReadOptions
+{
+    uint64_t limit = DefaultReadLimit; // a longer file is refused whole
+    bool followLinks = true;
+};
 
 // Files and folders of the sandbox. Every write goes through a temporary file in the same folder that is
 // flushed and renamed over the target, so a reader sees the old contents or the new, never a mix.
@@ -46,9 +60,11 @@ public:
     static bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr);
     // Whether anything stands at the path, a link that leads nowhere included.
     static bool itemExistsAtPath(const std::string& path);
-    // Creates the folder; with intermediates also its missing parents, and an existing folder is fine.
+    // Creates the folder with the mode (less the process's mask); with intermediates also its missing
+    // parents, with the same mode, and an existing folder is fine. The error names the folder that could not
+    // be made, which may be one of the parents.
     static bool createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
-                                      Ref<Error>* error = nullptr);
+                                      Ref<Error>* error = nullptr, mode_t mode = 0755);
     // Removes a file, or a folder with everything in it.
     static bool removeItemAtPath(const std::string& path, Ref<Error>* error = nullptr);
     // The names in a folder (not "." and ".."), sorted; nothing when it cannot be read.
@@ -60,18 +76,31 @@ public:
     static std::optional<Attributes> attributesOfItemAtPath(const std::string& path,
                                                             Ref<Error>* error = nullptr);
 
-    // The whole file, or nothing.
+    // The whole file, or nothing and why. Only a regular file is read, and never waited for: a folder, a
+    // pipe, a device or a socket is refused at once, as is a file longer than the bound and, unless the
+    // options follow links, a link (one that leads nowhere included). Nothing there at all gives
+    // FileReadNoSuchFileError; anything else that stands there and is refused gives another code.
     static Ref<Data> contentsAtPath(const std::string& path, Ref<Error>* error = nullptr);
+    static Ref<Data> contentsAtPath(const std::string& path, const ReadOptions& options,
+                                    Ref<Error>* error = nullptr);
     // The file as UTF-8 text; nothing when it cannot be read or is not valid UTF-8.
     static std::optional<std::string> stringWithContentsOfFile(const std::string& path,
                                                                Ref<Error>* error = nullptr);
 
-    // Writes atomically. The new file keeps the mode of the file it replaces, else takes `mode`. On failure
-    // the old file is untouched, no temporary file is left behind and the error says why.
+    // Writes atomically. The new file takes `mode`, or the mode of the file it replaces where that is
+    // narrower: a file made private stays so, and no file is left wider than its writer asks. On failure the
+    // old file is untouched, no temporary file is left behind and the error says why.
     static bool writeAtomically(const std::string& path, std::string_view bytes, Ref<Error>* error = nullptr,
                                 mode_t mode = 0644);
     static bool writeAtomically(const std::string& path, const Data& data, Ref<Error>* error = nullptr,
                                 mode_t mode = 0644);
+
+    // Moves what stands at the path (a file, a link as the link it is, a pipe, a folder) out of the way to
+    // the first free name of "name.TAG.ext", "name.TAG-2.ext" and on in the same folder ("name.TAG" when the
+    // name has no extension), so that nothing written at the path later replaces it. Nothing is ever
+    // replaced by the move. The new path, or nothing and why.
+    static std::optional<std::string> setItemAside(const std::string& path, std::string_view tag,
+                                                   Ref<Error>* error = nullptr);
 
     // Removes from the folder what interrupted atomic writes left there: files named "." + name + "." and
     // six letters or digits that no live writer holds (a write keeps an advisory lock on its temporary file

@@ -1,13 +1,16 @@
 #include "foundation/FileManager.h"
 #include "foundation/Data.h"
+#include "foundation/Dictionary.h"
 #include "foundation/Error.h"
 #include "foundation/Log.h"
 #include "foundation/Sandbox.h"
+#include "testing/BoundedChild.h"
 #include "testing/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +84,123 @@ TEST(FileManager, ReadsBytesAndUtf8TextOrNothing)
     EXPECT_FALSE(FileManager::contentsAtPath(home.path()));
 }
 
+// What is not a regular file within the caller's bound is refused at once, never waited on or read
+// without end: each read runs in a child that the kernel stops if it hangs or grows.
+TEST(FileManager, ReadsOnlyARegularFileWithinTheBoundAndNeverWaits)
+{
+    testkit::TemporaryHome home;
+    std::string file = home.file("file"), pipe = home.file("pipe"), zero = home.file("zero"),
+                nowhere = home.file("nowhere"), toFile = home.file("to-file"), large = home.file("large");
+    ASSERT_TRUE(FileManager::writeAtomically(file, "0123456789"));
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    ASSERT_EQ(::symlink(home.file("missing").c_str(), nowhere.c_str()), 0);
+    ASSERT_EQ(::symlink(file.c_str(), toFile.c_str()), 0);
+    // Sparse: no room on the disk for a file beyond the default bound.
+    ASSERT_EQ(::truncate(FileManager::writeAtomically(large, "x") ? large.c_str() : "", DefaultReadLimit + 1),
+              0);
+
+    const ReadOptions own{.limit = 10, .followLinks = false};
+    const ReadOptions followed{.limit = 10, .followLinks = true};
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        ReadOptions options;
+        long code; // 0: read whole
+        const char* says;
+    } rows[] = {
+        {"a file at the bound", file, own, 0, ""},
+        {"a link to a file, followed", toFile, followed, 0, ""},
+        {"a file past the bound",
+         file,
+         {.limit = 9, .followLinks = false},
+         FileReadTooLargeError,
+         "more than the 9 bytes"},
+        {"a file past the default bound", large, {}, FileReadTooLargeError, "more than the 1073741824 bytes"},
+        {"a pipe", pipe, followed, FileReadUnknownError, "it is a pipe, not a file"},
+        {"a link to a device, followed", zero, followed, FileReadUnknownError, "it is a device, not a file"},
+        {"a link to a device", zero, own, FileReadUnknownError, "it is a link, which is not followed"},
+        {"a link to a file", toFile, own, FileReadUnknownError, "it is a link, which is not followed"},
+        {"a link to nothing", nowhere, own, FileReadUnknownError, "it is a link, which is not followed"},
+        {"a link to nothing, followed", nowhere, followed, FileReadNoSuchFileError, "No such file"},
+        {"a folder", home.path(), followed, FileReadUnknownError, "it is a folder, not a file"},
+        {"nothing", home.file("missing"), own, FileReadNoSuchFileError, "No such file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto outcome = testkit::BoundedChild::run(
+            [&] {
+                return (FileManager::contentsAtPath(row.path, row.options) != nullptr) == (row.code == 0);
+            },
+            {.cpuSeconds = 10, .addressSpaceBytes = std::size_t(2) << 30, .wallSeconds = 20});
+        EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.describe();
+        if (!outcome.exited || outcome.status != 0)
+            continue; // it hung, grew or read what it should not: not to be tried in this process
+        Ref<Error> error;
+        auto data = FileManager::contentsAtPath(row.path, row.options, &error);
+        if (row.code == 0) {
+            ASSERT_TRUE(data);
+            EXPECT_EQ(data->view(), "0123456789");
+            continue;
+        }
+        EXPECT_FALSE(data);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), row.code);
+        EXPECT_NE(error->localizedDescription().find(row.says), std::string::npos)
+            << error->localizedDescription();
+    }
+    // Each is still there, as it was.
+    EXPECT_EQ(std::filesystem::symlink_status(pipe).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::read_symlink(zero), "/dev/zero");
+}
+
+// What cannot be read is moved out of the way whole, as what it is, under a name no earlier one has.
+TEST(FileManager, SetsAsideWhatStandsAtAPathUnderAFreeName)
+{
+    testkit::TemporaryHome home;
+    std::string list = home.file("queue.plist"), bare = home.file("data"), hidden = home.file(".hidden");
+    ASSERT_TRUE(FileManager::writeAtomically(list, "first"));
+    EXPECT_EQ(FileManager::setItemAside(list, "corrupt"), home.file("queue.corrupt.plist"));
+    ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+    EXPECT_EQ(FileManager::setItemAside(list, "corrupt"), home.file("queue.corrupt-2.plist"));
+    ASSERT_EQ(::symlink("/dev/zero", list.c_str()), 0);
+    EXPECT_EQ(FileManager::setItemAside(list, "corrupt"), home.file("queue.corrupt-3.plist"));
+    EXPECT_EQ(FileManager::stringWithContentsOfFile(home.file("queue.corrupt.plist")), "first");
+    EXPECT_EQ(std::filesystem::symlink_status(home.file("queue.corrupt-2.plist")).type(),
+              std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::read_symlink(home.file("queue.corrupt-3.plist")), "/dev/zero");
+    EXPECT_FALSE(FileManager::itemExistsAtPath(list));
+
+    ASSERT_TRUE(FileManager::writeAtomically(bare, "x"));
+    EXPECT_EQ(FileManager::setItemAside(bare, "damaged"), home.file("data.damaged"));
+    ASSERT_TRUE(FileManager::writeAtomically(hidden, "x"));
+    EXPECT_EQ(FileManager::setItemAside(hidden, "damaged"), home.file(".hidden.damaged"));
+
+    Ref<Error> error;
+    EXPECT_FALSE(FileManager::setItemAside(home.file("missing"), "damaged", &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), FileNoSuchFileError);
+}
+
+// A folder that cannot be made is named, whichever of the path's folders it is.
+TEST(FileManager, NamesTheFolderThatCannotBeMade)
+{
+    testkit::TemporaryHome home;
+    std::string file = home.file("file");
+    ASSERT_TRUE(FileManager::writeAtomically(file, "x"));
+    for (const auto& path : {file + "/home", file + "/a/b"}) {
+        SCOPED_TRACE(path);
+        Ref<Error> error;
+        EXPECT_FALSE(FileManager::createDirectoryAtPath(path, true, &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->userInfo()->stringForKey(FilePathErrorKey), file); // the file in the way
+    }
+    ASSERT_TRUE(FileManager::createDirectoryAtPath(home.file("a/b"), true, nullptr, 0700));
+    EXPECT_EQ(FileManager::attributesOfItemAtPath(home.file("a"))->mode, 0700u);
+    EXPECT_EQ(FileManager::attributesOfItemAtPath(home.file("a/b"))->mode, 0700u);
+}
+
 TEST(FileManager, FailedAtomicWriteLeavesTheOldFileIntact)
 {
     testkit::TemporaryHome home;
@@ -109,9 +229,13 @@ TEST(FileManager, FailedAtomicWriteLeavesTheOldFileIntact)
     EXPECT_EQ(FileManager::stringWithContentsOfFile(path), "old contents");
     EXPECT_EQ(FileManager::contentsOfDirectoryAtPath(folder), (std::vector<std::string>{"board.xml"}));
 
-    // A successful replacement keeps the file's mode.
+    // A successful replacement keeps the file's mode where it is narrower than the one asked for, and
+    // narrows it where it is wider.
     ASSERT_TRUE(FileManager::writeAtomically(path, "new contents"));
     EXPECT_EQ(FileManager::stringWithContentsOfFile(path), "new contents");
+    EXPECT_EQ(FileManager::attributesOfItemAtPath(path)->mode, 0600u);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(FileManager::writeAtomically(path, "private", nullptr, 0600));
     EXPECT_EQ(FileManager::attributesOfItemAtPath(path)->mode, 0600u);
 }
 
