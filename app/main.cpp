@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -155,16 +156,30 @@ int main(int argc, char** argv)
     }
     try {
         ns::RunLoop::main();
-        ns::Sandbox::setHome(options.home ? *options.home : ns::Sandbox::defaultHome());
+        // Without HOME there is no folder of the user's own: one under a shared folder could be made first,
+        // and owned, by another user.
+        std::optional<std::string> home = options.home ? options.home : ns::Sandbox::defaultHome();
+        if (!home) {
+            std::cerr << "velmo: neither HOME nor XDG_DATA_HOME is set, so the device has no home; set HOME, "
+                         "or give the home with --home DIR\n";
+            return 1;
+        }
+        ns::Ref<ns::Error> homeError;
+        if (!ns::Sandbox::setHome(*home, &homeError)) {
+            std::cerr << "velmo: the home " << *home
+                      << " cannot be used: " << homeError->localizedDescription() << "\n";
+            return 1;
+        }
         // A device that was stopped in the middle of a save starts without what the save left behind.
         ns::Sandbox::removeStaleTemporaryFiles();
         if (options.contacts && !installContacts(*options.contacts, message)) {
             std::cerr << "velmo: " << message << "\n";
             return 2;
         }
-        // A new device starts with the bundled sample address book.
+        // A new device starts with the bundled sample address book; whatever stands in its place, a link
+        // that leads nowhere included, is the user's and is not written over.
         std::string contacts = ns::Sandbox::devicePath() + "/Contacts.vcf";
-        if (!options.contacts && !std::filesystem::exists(contacts) &&
+        if (!options.contacts && !std::filesystem::exists(std::filesystem::symlink_status(contacts)) &&
             !installContacts(std::string(VELMO_RESOURCES) + "/Contacts.vcf", message)) {
             std::cerr << "velmo: " << message << "\n";
             return 2;

@@ -1,11 +1,18 @@
 #include "foundation/Sandbox.h"
 
+#include "foundation/Dictionary.h"
+#include "foundation/Error.h"
+#include "foundation/Exception.h"
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ns {
 namespace {
@@ -22,37 +29,83 @@ std::string& homeValue()
     return home;
 }
 
-void makeLayout(const std::string& home)
+// Makes the folder for the user alone; the error says which folder, the path's own or one above it, could
+// not be made and why, in a sentence.
+bool makeFolder(const std::string& path, Ref<Error>* error)
 {
-    std::error_code ignored;
+    Ref<Error> failure;
+    if (FileManager::createDirectoryAtPath(path, true, &failure, 0700))
+        return true;
+    auto info = failure->userInfo();
+    std::string folder = info ? info->stringForKey(FilePathErrorKey).value_or(path) : path;
+    auto reason = failure->underlyingError();
+    long code = reason ? reason->code() : 0;
+    std::string text = code == ENOTDIR || code == EEXIST
+                           ? folder + " is in the way: it is not a folder"
+                           : "the folder " + folder + " could not be made: " +
+                                 (reason ? reason->localizedDescription() : std::string("unknown error"));
+    setError(error, Error::withDescription(failure->domain(), failure->code(), text));
+    return false;
+}
+
+// Makes the home and its layout. Every folder that can be made is, even after one that cannot; the error
+// tells of the first.
+bool makeLayout(const std::string& home, Ref<Error>* error)
+{
+    if (!makeFolder(home, error))
+        return false;
+    bool made = true;
     for (const char* folder :
-         {"Documents", "Library/Caches", "Library/Preferences", "Library/Keychains", "Device"})
-        std::filesystem::create_directories(std::filesystem::path(home) / folder, ignored);
+         {"Documents", "Library", "Library/Caches", "Library/Preferences", "Library/Keychains", "Device"}) {
+        std::string path = home + "/" + folder;
+        if (!makeFolder(path, made ? error : nullptr)) {
+            made = false;
+            continue;
+        }
+        // A Library made by an earlier version, at the process's mask, still holds files of that time that
+        // others could read: its folders are closed now, though never through a link.
+        if (folder[0] == 'L') {
+            int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat info;
+            if (fd >= 0 && ::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0)
+                ::fchmod(fd, info.st_mode & 0700);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    return made;
 }
 
 } // namespace
 
-std::string Sandbox::defaultHome()
+std::optional<std::string> Sandbox::defaultHome()
 {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
         return std::string(data) + "/velmo";
-    const char* user = std::getenv("HOME");
-    return std::string(user && *user ? user : "/tmp") + "/.local/share/velmo";
+    if (const char* user = std::getenv("HOME"); user && *user)
+        return std::string(user) + "/.local/share/velmo";
+    return std::nullopt;
 }
 
-void Sandbox::setHome(const std::string& path)
+bool Sandbox::setHome(const std::string& path, Ref<Error>* error)
 {
     std::lock_guard lock(homeMutex());
     homeValue() = path;
-    makeLayout(path);
+    return makeLayout(path, error);
 }
 
 std::string Sandbox::home()
 {
     std::lock_guard lock(homeMutex());
     if (homeValue().empty()) {
-        homeValue() = defaultHome();
-        makeLayout(homeValue());
+        auto found = defaultHome();
+        if (!found)
+            raise(InternalInconsistencyException,
+                  "the device has no home: neither HOME nor XDG_DATA_HOME is set, and none was given");
+        homeValue() = *found;
+        Ref<Error> error;
+        if (!makeLayout(homeValue(), &error))
+            log("the device's home %s could not be made: %s", homeValue(), error->localizedDescription());
     }
     return homeValue();
 }
