@@ -13,9 +13,6 @@
 #include "foundation/String.h"
 #include "foundation/Text.h"
 
-#include <cerrno>
-#include <cstdio>
-
 namespace ns {
 namespace {
 
@@ -62,10 +59,11 @@ void UserDefaults::loadLocked() const
         return;
     m_loaded = true;
     m_values = MutableDictionary::make();
-    if (!FileManager::fileExistsAtPath(m_path))
-        return;
     Ref<Error> error;
-    Id value = PropertyList::propertyListWithContentsOfFile(m_path, &error);
+    auto data = FileManager::contentsAtPath(m_path, {.limit = MaxFileSize, .followLinks = false}, &error);
+    if (!data && error && error->code() == FileReadNoSuchFileError)
+        return;
+    Id value = data ? PropertyList::propertyListWithData(*data, &error) : nullptr;
     auto dictionary = cast<Dictionary>(value);
     if (!dictionary) {
         // Start empty but leave the file alone: it is set aside, not overwritten, on the next write.
@@ -196,18 +194,18 @@ bool UserDefaults::synchronize(Ref<Error>* error)
     if (!m_dirty)
         return true;
     std::string folder = m_path.substr(0, m_path.rfind('/') == std::string::npos ? 0 : m_path.rfind('/'));
-    if (!folder.empty() && !FileManager::createDirectoryAtPath(folder, true, error))
+    if (!folder.empty() && !FileManager::createDirectoryAtPath(folder, true, error, 0700))
         return false;
-    if (m_corrupt && FileManager::fileExistsAtPath(m_path)) {
-        std::string aside = m_path + ".corrupt";
-        if (std::rename(m_path.c_str(), aside.c_str()) != 0) {
-            setError(error, FileManager::errorForErrno(errno, aside, true));
+    if (m_corrupt && FileManager::itemExistsAtPath(m_path)) {
+        auto aside = FileManager::setItemAside(m_path, "corrupt", error);
+        if (!aside)
             return false;
-        }
-        log("The unreadable user defaults were kept as %s", aside);
+        log("The unreadable user defaults were kept as %s", *aside);
     }
     m_corrupt = false;
-    if (!PropertyList::writePropertyList(m_values, m_path, error))
+    // They hold the user's logins to services: for the user's eyes alone.
+    std::string text = PropertyList::xmlText(m_values, error);
+    if (text.empty() || !FileManager::writeAtomically(m_path, text, error, 0600))
         return false;
     m_dirty = false;
     return true;

@@ -17,8 +17,9 @@ class Error;
 class MutableDictionary;
 
 // The user's settings: one XML property list, "Library/Preferences/<bundle identifier>.plist" in the
-// sandbox, read on first use and written atomically by synchronize. Safe to use from any thread. Only
-// property-list values are stored; anything else is refused with a log line and changes nothing.
+// sandbox, read on first use and written atomically by synchronize, readable by the user alone. Safe to
+// use from any thread. Only property-list values are stored; anything else is refused with a log line and
+// changes nothing.
 class UserDefaults
 {
 public:
@@ -49,9 +50,13 @@ public:
     void setDouble(double value, std::string_view key);
     void removeObjectForKey(std::string_view key);
 
-    // Writes pending changes; true when the file holds them. A file found damaged on reading is kept
-    // beside the new one as "<name>.corrupt".
+    // Writes pending changes; true when the file holds them. A file found damaged on reading (or a link, a
+    // pipe, a device or a file far too long in its place) is kept beside the new one as
+    // "<name>.corrupt.plist", or "<name>.corrupt-2.plist" and on when that is taken.
     bool synchronize(Ref<Error>* error = nullptr);
+
+    // Far beyond any settings, which hold a few texts and at most a share waiting for a login.
+    static constexpr uint64_t MaxFileSize = 256u << 20;
 
 private:
     void loadLocked() const;
