@@ -277,6 +277,19 @@ std::string identityKey(const Person::Fields& fields)
            fields.organization.value_or("");
 }
 
+// Moves a file of the book that could not be read out of the way, so that nothing written later replaces
+// it; says why it was not read and what became of it.
+std::string setAside(const std::string& path, const ns::Ref<ns::Error>& error)
+{
+    std::string why = error ? error->localizedDescription() : std::string("unknown error");
+    ns::Ref<ns::Error> moveError;
+    auto aside = ns::FileManager::setItemAside(path, "damaged", &moveError);
+    if (!aside)
+        return why + "; it could not be set aside either (" +
+               (moveError ? moveError->localizedDescription() : std::string("unknown error")) + ")";
+    return why + "; it was kept as " + aside->substr(aside->rfind('/') + 1);
+}
+
 // Keeps each card's record identifier across launches, by card key. Cards that share a key (two people of
 // the same name without a UID) keep theirs by their order among those cards.
 class IdentifierStore
@@ -286,9 +299,14 @@ public:
     {
         if (m_path.empty())
             return;
-        auto data = ns::FileManager::contentsAtPath(m_path);
-        if (!data)
+        ns::Ref<ns::Error> error;
+        auto data = ns::FileManager::contentsAtPath(
+            m_path, {.limit = AddressBook::MaxFileSize, .followLinks = false}, &error);
+        if (!data) {
+            if (error && error->code() != ns::FileReadNoSuchFileError)
+                m_problem = "the contact identifiers could not be read: " + setAside(m_path, error);
             return;
+        }
         auto lines = ns::split(data->view(), "\n");
         m_keys.reserve(lines.size());
         for (auto& line : lines) {
@@ -303,6 +321,10 @@ public:
             m_next = std::max<int64_t>(m_next, id + 1);
         }
     }
+
+    // Why the identifiers were not read, when there was a file that could not be: the cards then get new
+    // ones, so that a person missing from the book may only be missing under the old identifier.
+    const std::string& problem() const { return m_problem; }
 
     RecordID idFor(const std::string& key, std::unordered_set<RecordID>& taken)
     {
@@ -361,6 +383,7 @@ private:
     int64_t m_next = 1;
     RecordID m_lowestFree = 1;
     bool m_changed = false;
+    std::string m_problem;
 };
 
 // Names sort by the root locale's rules.
@@ -406,6 +429,8 @@ ns::Ref<AddressBook> AddressBook::fromVCard(std::string_view text, const std::st
             notWhole = std::move(reason);
     };
     IdentifierStore store(identifierFile);
+    if (!store.problem().empty())
+        fault(store.problem(), true);
     std::unordered_set<RecordID> taken;
     std::vector<ns::Ref<Person>> people;
     // A card becomes a person as soon as it ends, so that only one card's lines are held at a time.
@@ -474,13 +499,18 @@ ns::Ref<AddressBook> AddressBook::withPeople(std::vector<ns::Ref<Person>> people
 ns::Ref<AddressBook> AddressBook::create(ns::Ref<ns::Error>* error)
 {
     std::string path = defaultPath();
-    if (!ns::FileManager::fileExistsAtPath(path))
+    // Read as bytes: a card that is not UTF-8 text is skipped alone.
+    ns::Ref<ns::Error> failure;
+    auto data = ns::FileManager::contentsAtPath(path, {.limit = MaxFileSize, .followLinks = false}, &failure);
+    if (!data && failure && failure->code() == ns::FileReadNoSuchFileError)
         return ns::Factory<AddressBook>::make(std::vector<ns::Ref<Person>>{},
                                               "there is no address book file");
-    // Read as bytes: a card that is not UTF-8 text is skipped alone.
-    auto data = ns::FileManager::contentsAtPath(path, error);
-    if (!data)
+    if (!data) {
+        // A link, a pipe or a device in the book's place is not read through, and never written over.
+        ns::log("the address book %s could not be read: %s", path, setAside(path, failure));
+        ns::setError(error, failure);
         return nullptr;
+    }
     return fromVCard(data->view(), path + ".ids");
 }
 

@@ -70,8 +70,12 @@ private:
 class AddressBook : public ns::Object
 {
 public:
+    // Far beyond any book: 300,000 cards make about 100 MB.
+    static constexpr uint64_t MaxFileSize = uint64_t(1) << 30;
+
     // Opens the book at defaultPath(). A missing file is an empty book, not read whole; an unreadable one
-    // gives an error.
+    // (a link, a pipe, a device, a file past MaxFileSize) gives an error, and is set aside whole, with a
+    // log line, so that nothing written later replaces it.
     static ns::Ref<AddressBook> create(ns::Ref<ns::Error>* error = nullptr);
     // Reads vCard text. Record identifiers come from the store file beside the book when one is named, so
     // they stay the same across launches and edits; otherwise they count from 1 in card order. Malformed

@@ -1,4 +1,5 @@
 #include "system/AddressBook.h"
+#include "foundation/Error.h"
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"
 #include "system/Digest.h"
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -169,6 +171,58 @@ TEST(AddressBook, ACardThatIsNotUtf8CostsOnlyItself)
     EXPECT_EQ(book->allPeople()[1]->firstName(), "Zoe");
     EXPECT_FALSE(book->isReadWhole());
     EXPECT_TRUE(log.contains("contact card at line 6 skipped: line 8 is not UTF-8 text"));
+}
+
+// A book or an identifiers file that is not what the device wrote there (a pipe, a link) is neither waited
+// on nor read through: it is kept aside whole, with a log line, and never written over.
+TEST(AddressBook, WhatIsNoFileOfTheBookIsSetAsideAndNeverWrittenOver)
+{
+    namespace fs = std::filesystem;
+    struct Row
+    {
+        const char* name;
+        std::string file; // of the folder
+        bool link;        // a link to a device, else a pipe
+        fs::file_type kept;
+    } rows[] = {
+        {"the book, a pipe", "Contacts.vcf", false, fs::file_type::fifo},
+        {"the book, a link to a device", "Contacts.vcf", true, fs::file_type::symlink},
+        {"the identifiers, a pipe", "Contacts.vcf.ids", false, fs::file_type::fifo},
+        {"the identifiers, a link to a device", "Contacts.vcf.ids", true, fs::file_type::symlink},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        std::string book = folder.path() + "/Contacts.vcf", path = folder.path() + "/" + row.file;
+        if (row.file != "Contacts.vcf") {
+            ASSERT_TRUE(ns::FileManager::writeAtomically(book, card("UID:x\r\nN:X;Ann;;;\r\n")));
+        }
+        if (row.link) {
+            fs::create_symlink("/dev/zero", path);
+        } else {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
+        std::string aside = row.file == "Contacts.vcf" ? folder.path() + "/Contacts.damaged.vcf"
+                                                       : folder.path() + "/Contacts.vcf.damaged.ids";
+        ab::AddressBook::setDefaultPath(book);
+        ns::LogCapture log;
+        ns::Ref<ns::Error> error;
+        auto opened = ab::AddressBook::create(&error);
+        ab::AddressBook::setDefaultPath("");
+        EXPECT_EQ(fs::symlink_status(aside).type(), row.kept);
+        EXPECT_TRUE(log.contains("it was kept as " + aside.substr(aside.rfind('/') + 1)));
+        if (row.file == "Contacts.vcf") {
+            EXPECT_FALSE(opened);
+            ASSERT_TRUE(error);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(book)));
+        } else {
+            // The people are there, but with new identifiers: the book does not count as read whole.
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(opened->count(), 1u);
+            EXPECT_FALSE(opened->isReadWhole());
+            EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
+        }
+    }
 }
 
 TEST(AddressBook, IdentifiersSurviveRelaunchesAndEdits)
