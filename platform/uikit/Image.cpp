@@ -1,6 +1,7 @@
 #include "uikit/Image.h"
 
 #include "foundation/Bundle.h"
+#include "foundation/Error.h"
 #include "foundation/FileManager.h"
 #include "foundation/Format.h"
 #include "graphics/BitmapContext.h"
@@ -192,10 +193,20 @@ void Image::clearNamedCache()
 
 ns::Ref<Image> Image::imageWithContentsOfFile(const std::string& path)
 {
-    auto data = ns::FileManager::contentsAtPath(path);
+    return imageWithContentsOfFile(path, {.limit = MaxFileSize});
+}
+
+ns::Ref<Image> Image::imageWithContentsOfFile(const std::string& path, const ns::ReadOptions& options,
+                                              ns::Ref<ns::Error>* error)
+{
+    auto data = ns::FileManager::contentsAtPath(path, options, error);
     if (!data)
         return nullptr;
-    return imageWithData(*data, hasTwoXSuffix(path) ? 2 : 1);
+    auto image = imageWithData(*data, hasTwoXSuffix(path) ? 2 : 1);
+    if (!image)
+        ns::setError(error, ns::Error::withDescription(ns::CocoaErrorDomain, ns::FileReadCorruptFileError,
+                                                       "The file is not a picture that can be read."));
+    return image;
 }
 
 ns::Ref<Image> Image::imageWithData(const ns::Data& data, float scale)

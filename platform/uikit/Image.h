@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Data.h"
+#include "foundation/FileManager.h"
 #include "foundation/Object.h"
 #include "graphics/Context.h"
 #include "graphics/Geometry.h"
@@ -40,9 +41,16 @@ public:
     static std::string resourcePath();
     static void clearNamedCache();
 
+    // Far beyond any picture the device shows or keeps.
+    static constexpr uint64_t MaxFileSize = 256u << 20;
+
     // PNG or JPEG from a file or bytes; nothing for anything unreadable. A file named "x@2x.png" has
-    // scale 2.
+    // scale 2. A file is read as FileManager::contentsAtPath reads it, with links followed unless the
+    // options say otherwise (a picture of the device's own in its home) and no more than MaxFileSize bytes
+    // unless they give another bound; the error says why nothing was read.
     static ns::Ref<Image> imageWithContentsOfFile(const std::string& path);
+    static ns::Ref<Image> imageWithContentsOfFile(const std::string& path, const ns::ReadOptions& options,
+                                                  ns::Ref<ns::Error>* error = nullptr);
     static ns::Ref<Image> imageWithData(const ns::Data& data, float scale = 1);
     static ns::Ref<Image> imageWithData(const ns::Ref<ns::Data>& data, float scale = 1);
     static ns::Ref<Image> imageWithCGImage(ns::Ref<cg::Image> image, float scale = 1,

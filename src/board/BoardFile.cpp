@@ -322,8 +322,18 @@ ns::Ref<TouchImageView> BoardFile::touchImageViewFromXml(const DDXMLElement& ele
     ns::Ref<ui::Image> image;
     if (isBareName(imageName)) {
         image = ui::Image::imageNamed(imageName);
+        std::string path = ns::Sandbox::documentsPath() + "/" + imageName;
+        ns::Ref<ns::Error> error;
         if (!image)
-            image = ui::Image::imageWithContentsOfFile(ns::Sandbox::documentsPath() + "/" + imageName);
+            image = ui::Image::imageWithContentsOfFile(
+                path, {.limit = ui::Image::MaxFileSize, .followLinks = false}, &error);
+        // What stands there and is not a file the device made (a link, a pipe) is kept aside, whole.
+        if (!image && error && error->code() != ns::FileReadNoSuchFileError &&
+            error->code() != ns::FileReadCorruptFileError) {
+            if (auto aside = ns::FileManager::setItemAside(path, "damaged"))
+                ns::log("the image \"%s\" could not be read (%s); it was kept as %s", imageName,
+                        error->localizedDescription(), aside->substr(aside->rfind('/') + 1));
+        }
     }
     if (!image) {
         // The tile stays, with its stored image name, so that nothing of it is lost when the board is saved.
