@@ -41,30 +41,6 @@ std::string describeError(const ns::Ref<ns::Error>& error)
     return error ? error->localizedDescription() : std::string("unknown error");
 }
 
-// Moves a file of the queue that cannot be read out of the way under the first free name: the stem and
-// the extension, then the stem, "-2" and the extension, and on. A link or a pipe is moved as what it is,
-// and nothing that an earlier one left is ever replaced. Where it went, or nothing.
-std::optional<std::string> moveAside(const std::string& from, const char* stem, const char* extension,
-                                     ns::Ref<ns::Error>* error)
-{
-    std::string folder = from.substr(0, from.rfind('/') + 1);
-    for (int number = 1; number < 1000; ++number) {
-        std::string to = folder + stem;
-        if (number > 1)
-            to.append("-").append(std::to_string(number));
-        to += extension;
-        ns::Ref<ns::Error> moveError;
-        if (ns::FileManager::moveItemAtPath(from, to, &moveError))
-            return to;
-        if (!moveError || moveError->code() != ns::FileWriteFileExistsError) {
-            ns::setError(error, moveError);
-            return std::nullopt;
-        }
-    }
-    ns::setError(error, ns::Error::withDescription("ShareCore", 0, "no free name"));
-    return std::nullopt;
-}
-
 // Which file a path names now: a write through a temporary file gives the list a new inode, so a change
 // made without the queue's lock (a list put there by hand) shows here even within one clock tick.
 struct FileIdentity
@@ -83,10 +59,11 @@ FileIdentity identityOf(const struct stat& info)
                         static_cast<long>(info.st_mtim.tv_nsec)};
 }
 
+// A link is told by itself, not by what it leads to: it is never read through.
 std::optional<FileIdentity> identityOf(const std::string& path)
 {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
+    if (::lstat(path.c_str(), &info) != 0)
         return std::nullopt;
     return identityOf(info);
 }
@@ -104,6 +81,16 @@ struct Stamp
 constexpr const char* kJournalName = "SHKOfflineQueue.journal";
 // Far beyond any journal: one is folded into the list once it is twice the list's length.
 constexpr std::size_t kJournalBound = std::size_t(256) << 20;
+
+// Far beyond any queue, though every entry holds its image or file too: only something that is no list of
+// the queue's own (a device, a runaway writer) meets it.
+constexpr uint64_t kMaxQueueFileSize = uint64_t(1) << 30;
+
+// How the queue's own files are read: never through a link, never waited on, never without end.
+constexpr ns::ReadOptions kQueueFile{.limit = kMaxQueueFileSize, .followLinks = false};
+
+// The queue's files hold the user's shares: the user's alone.
+constexpr mode_t kQueueFileMode = 0600;
 
 // What this process knows of the queue. Guarded by `mutex`, which the queue's lock holds.
 struct QueueState
@@ -126,6 +113,7 @@ struct QueueState
     bool journalDamaged = false; // it holds what could not be read: nothing of it is cut, it is set aside
     std::size_t writtenSize = 0; // of the list file
     std::map<std::string, int> claims; // claim file path to the descriptor holding its lock
+    std::string listProblem;           // why the list file was last found unreadable
 };
 
 QueueState& queueState()
@@ -438,9 +426,13 @@ bool load(QueueState& state)
 
     ns::Ref<ns::Array> list;
     if (identity) {
-        list = ns::cast<ns::Array>(ns::PropertyList::propertyListWithContentsOfFile(listPath));
-        if (!list)
+        ns::Ref<ns::Error> error;
+        auto data = ns::FileManager::contentsAtPath(listPath, kQueueFile, &error);
+        list = data ? ns::cast<ns::Array>(ns::PropertyList::propertyListWithData(*data, &error)) : nullptr;
+        if (!list) {
+            state.listProblem = error ? error->localizedDescription() : std::string("it is not a list");
             return false;
+        }
     }
     state.folder = folder;
     state.list = list ? list : ns::Array::make();
@@ -557,7 +549,7 @@ void emptyJournal(QueueState& state)
     std::string path = journalPath(state.folder);
     if (state.journalDamaged) {
         ns::Ref<ns::Error> error;
-        if (auto aside = moveAside(path, "SHKOfflineQueue.corrupt", ".journal", &error)) {
+        if (auto aside = ns::FileManager::setItemAside(path, "corrupt", &error)) {
             ns::log("ShareCore: the offline queue's journal was set aside as %@", *aside);
             state.journalDamaged = false;
             state.journalEnd = 0;
@@ -598,7 +590,7 @@ bool writeList(QueueState& state, const ns::Ref<ns::Array>& list)
     if (!gone.empty() && state.journalEnd > 0 && !appendToJournal(state, gone))
         return false;
     ns::Ref<ns::Error> error;
-    if (!ns::FileManager::writeAtomically(path, text, &error)) {
+    if (!ns::FileManager::writeAtomically(path, text, &error, kQueueFileMode)) {
         ns::log("ShareCore: the offline queue could not be written: %@", describeError(error));
         return false;
     }
@@ -720,7 +712,7 @@ std::string SHK::offlineQueuePath()
     std::string path = ns::Sandbox::cachesPath();
     path += "/SHK";
     if (!ns::FileManager::fileExistsAtPath(path))
-        ns::FileManager::createDirectoryAtPath(path, true);
+        ns::FileManager::createDirectoryAtPath(path, true, nullptr, 0700);
     return path;
 }
 
@@ -735,7 +727,8 @@ bool SHK::offlineQueueExists()
 {
     std::string folder = offlineQueuePath();
     struct stat info;
-    return ns::FileManager::fileExistsAtPath(offlineQueueListPath()) ||
+    // Whatever stands in the list's place counts, so that what cannot be read is set aside.
+    return ns::FileManager::itemExistsAtPath(offlineQueueListPath()) ||
            (::stat(journalPath(folder).c_str(), &info) == 0 && info.st_size > 0);
 }
 
@@ -804,7 +797,7 @@ bool SHK::addToOfflineQueue(const ns::Ref<SHKItem>& item, const std::string& sha
     bool wroteData = false;
     if (data) {
         ns::Ref<ns::Error> error;
-        if (!ns::FileManager::writeAtomically(dataPath, *data, &error)) {
+        if (!ns::FileManager::writeAtomically(dataPath, *data, &error, kQueueFileMode)) {
             ns::log("ShareCore: a queued share's data could not be written: %@", describeError(error));
             return false;
         }
@@ -869,15 +862,17 @@ std::optional<std::string> SHK::setAsideOfflineQueueList()
 {
     OfflineQueueLock lock;
     std::string from = offlineQueueListPath();
-    if (!ns::FileManager::fileExistsAtPath(from))
+    if (!ns::FileManager::itemExistsAtPath(from))
         return std::nullopt;
+    std::string problem = queueState().listProblem;
     ns::Ref<ns::Error> error;
-    auto to = moveAside(from, "SHKOfflineQueue.corrupt", ".plist", &error);
+    auto to = ns::FileManager::setItemAside(from, "corrupt", &error);
     if (!to) {
         ns::log("ShareCore: the unreadable offline queue could not be set aside: %@", describeError(error));
         return std::nullopt;
     }
-    ns::log("ShareCore: the offline queue could not be read; it was set aside as %@", *to);
+    ns::log("ShareCore: the offline queue could not be read%@; it was set aside as %@",
+            problem.empty() ? problem : " (" + problem + ")", *to);
     return to;
 }
 
@@ -888,15 +883,28 @@ bool SHK::setAsideOfflineQueueEntries(const std::vector<ns::Id>& entries)
     OfflineQueueLock lock;
     std::string path = offlineQueuePath();
     path += "/SHKOfflineQueue.setaside.plist";
-    auto kept = ns::cast<ns::Array>(ns::PropertyList::propertyListWithContentsOfFile(path));
+    ns::Ref<ns::Error> error;
+    auto data = ns::FileManager::contentsAtPath(path, kQueueFile, &error);
+    auto kept = data ? ns::cast<ns::Array>(ns::PropertyList::propertyListWithData(*data)) : nullptr;
+    if (!kept && ns::FileManager::itemExistsAtPath(path)) {
+        // The entries set aside before are never written over, whatever became of their file.
+        auto aside = ns::FileManager::setItemAside(path, "corrupt", &error);
+        if (!aside) {
+            ns::log("ShareCore: the set-aside offline queue entries could not be read or set aside: %@",
+                    describeError(error));
+            return false;
+        }
+        ns::log("ShareCore: the set-aside offline queue entries could not be read; they were kept as %@",
+                *aside);
+    }
     auto list = kept ? kept->mutableCopy() : ns::MutableArray::make();
     for (const ns::Id& entry : entries) {
         // Whatever the entry holds is kept if it can be written; what cannot is described instead.
         list->addObject(ns::PropertyList::isValid(entry) ? entry : ns::String::make(ns::describe(entry)));
         ns::log("ShareCore: an offline queue entry cannot be replayed and was set aside: %@", entry);
     }
-    ns::Ref<ns::Error> error;
-    if (!ns::PropertyList::writePropertyList(list, path, &error)) {
+    std::string text = ns::PropertyList::xmlText(list, &error);
+    if (text.empty() || !ns::FileManager::writeAtomically(path, text, &error, kQueueFileMode)) {
         ns::log("ShareCore: the set-aside offline queue entries could not be written: %@",
                 describeError(error));
         return false;

@@ -3,6 +3,7 @@
 #include "foundation/Array.h"
 #include "foundation/Data.h"
 #include "foundation/Dictionary.h"
+#include "foundation/Error.h"
 #include "foundation/Exception.h"
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"
@@ -47,8 +48,7 @@ std::vector<ns::Ref<SHKOfflineSharer>> SHK::claimOfflineQueueEntries()
     auto list = getOfflineQueueList();
     if (!list) {
         // Never run, never overwritten: kept for whoever can make sense of it.
-        if (ns::FileManager::fileExistsAtPath(offlineQueueListPath()))
-            setAsideOfflineQueueList();
+        setAsideOfflineQueueList();
         return {};
     }
 
@@ -120,6 +120,25 @@ std::string SHKOfflineSharer::dataPath() const
     return path;
 }
 
+ns::Ref<ns::Data> SHKOfflineSharer::readDataFile() const
+{
+    std::string path = dataPath();
+    ns::Ref<ns::Error> error;
+    auto data =
+        ns::FileManager::contentsAtPath(path, {.limit = MaxDataFileSize, .followLinks = false}, &error);
+    if (data || !error || error->code() == ns::FileReadNoSuchFileError)
+        return data;
+    // Not what the queue wrote there (a link, a pipe, a device): kept aside whole, and the share goes with
+    // what its entry holds, as it does when the file is missing.
+    ns::Ref<ns::Error> moveError;
+    auto aside = ns::FileManager::setItemAside(path, "damaged", &moveError);
+    ns::log("ShareCore: the data of a queued share could not be read (%@); %@", error->localizedDescription(),
+            aside ? "it was set aside as " + *aside
+                  : "it could not be set aside either (" +
+                        (moveError ? moveError->localizedDescription() : std::string("unknown error")) + ")");
+    return nullptr;
+}
+
 void SHKOfflineSharer::share()
 {
     try {
@@ -138,11 +157,11 @@ void SHKOfflineSharer::share()
         }
         // The bytes come back from the data file, which stays until the resend has finished.
         if (m_item->shareType() == SHKShareTypeImage) {
-            if (auto data = ns::FileManager::contentsAtPath(dataPath()))
+            if (auto data = readDataFile())
                 if (auto image = ui::Image::imageWithData(data))
                     m_item->setImage(image);
         } else if (m_item->shareType() == SHKShareTypeFile) {
-            if (auto data = ns::FileManager::contentsAtPath(dataPath()))
+            if (auto data = readDataFile())
                 m_item->setData(data);
         }
         // Offline again since the flush: the entry stays where it is, rather than being queued twice.

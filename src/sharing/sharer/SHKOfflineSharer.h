@@ -5,11 +5,16 @@
 #include "sharing/sharer/SHKSharerDelegateProtocol.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
 class SHKItem;
 class SHKSharer;
+
+namespace ns {
+class Data;
+}
 
 // One queued share sent again: an operation of the facade's offline queue that rebuilds the sharer from
 // its id on the main thread, gives it the item back (with the image or file bytes from the entry's data
@@ -58,6 +63,11 @@ private:
     void end();
     // Where the entry's data file is.
     std::string dataPath() const;
+    // The data file's bytes; nothing when there are none to read. What stands there and is not a file the
+    // queue wrote is set aside, with a log line.
+    ns::Ref<ns::Data> readDataFile() const;
+    // Far beyond any picture or file that is shared.
+    static constexpr uint64_t MaxDataFileSize = uint64_t(1) << 30;
 
     ns::Ref<SHKItem> m_item;
     std::string m_sharerId;

@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -148,6 +149,45 @@ TEST_F(OfflineQueue, EachShareIsAnEntryWithADataFileForImagesAndFiles)
     EXPECT_TRUE(bytes->isEqual(*ns::Data::withString("file bytes")));
 }
 
+// The queue holds the user's shares: its files are the user's alone, in a folder of the user's alone.
+TEST_F(OfflineQueue, TheQueuesFilesAreTheUsersAlone)
+{
+    ASSERT_TRUE(queue(SHKItem::image(picture(), "A picture")));
+    ASSERT_TRUE(queue(SHKItem::file(ns::Data::withString("file bytes"), "a.txt", "text/plain", "A file")));
+    auto entries = list();
+    entries->addObject(entry("SHKNoSuchSharer", "a"));
+    ASSERT_TRUE(SHK::saveOfflineQueueList(entries));
+    flush(); // sets the entry that cannot be replayed aside
+    EXPECT_TRUE(ns::FileManager::fileExistsAtPath(folder() + "/SHKOfflineQueue.setaside.plist"));
+    ASSERT_TRUE(queue(SHKItem::image(picture(), "Another picture")));
+    ASSERT_TRUE(SHK::saveOfflineQueueList(list()));
+
+    auto names = ns::FileManager::contentsOfDirectoryAtPath(folder());
+    ASSERT_TRUE(names);
+    EXPECT_GE(names->size(), 4u); // the list, the set-aside entries, a data file, the journal
+    for (const auto& name : *names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ns::FileManager::attributesOfItemAtPath(folder() + "/" + name)->mode, 0600u);
+    }
+    EXPECT_EQ(ns::FileManager::attributesOfItemAtPath(folder())->mode, 0700u);
+}
+
+// A data file that is not what the queue wrote there is set aside whole, and the share goes with what its
+// entry holds, as it does when the file is missing.
+TEST_F(OfflineQueue, AnUnreadableDataFileIsSetAsideAndTheShareStillGoes)
+{
+    ns::LogCapture log;
+    ASSERT_TRUE(queue(SHKItem::file(ns::Data::withString("file bytes"), "a.txt", "text/plain", "A file")));
+    std::string data = folder() + "/" + uidAt(0);
+    ASSERT_TRUE(ns::FileManager::removeItemAtPath(data));
+    ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
+    flush();
+    EXPECT_EQ(TestSharer::sentItems().size(), 1u);
+    EXPECT_EQ(list()->count(), 0u);
+    EXPECT_EQ(std::filesystem::symlink_status(data + ".damaged").type(), std::filesystem::file_type::fifo);
+    EXPECT_TRUE(log.contains("it is a pipe, not a file"));
+}
+
 TEST_F(OfflineQueue, TwoSharesInOneSecondGetDistinctUids)
 {
     ASSERT_TRUE(queue(SHKItem::text("one")));
@@ -266,6 +306,37 @@ TEST_F(OfflineQueue, AnUnreadableListIsSetAsideNeverRunAndNeverOverwritten)
     EXPECT_EQ(ns::FileManager::stringWithContentsOfFile(folder() + "/SHKOfflineQueue.corrupt.plist"),
               "not a property list");
     EXPECT_TRUE(log.contains("set aside"));
+
+    // Nor is anything in the list's place that the queue did not write there read, waited on or cut.
+    namespace fs = std::filesystem;
+    struct Row
+    {
+        const char* name;
+        std::function<void()> make;
+        fs::file_type kept;
+        const char* says;
+    } rows[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(listPath().c_str(), 0600), 0); }, fs::file_type::fifo,
+         "it is a pipe, not a file"},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", listPath()); }, fs::file_type::symlink,
+         "it is a link, which is not followed"},
+        {"a link to nothing", [&] { fs::create_symlink(folder() + "/gone", listPath()); },
+         fs::file_type::symlink, "it is a link, which is not followed"},
+    };
+    int number = 1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string aside = folder() + "/SHKOfflineQueue.corrupt-" + std::to_string(++number) + ".plist";
+        row.make();
+        flush();
+        EXPECT_TRUE(TestSharer::sentItems().empty());
+        EXPECT_FALSE(ns::FileManager::itemExistsAtPath(listPath()));
+        EXPECT_EQ(fs::symlink_status(aside).type(), row.kept);
+        EXPECT_TRUE(log.contains(row.says));
+    }
+    for (int n = 2; n <= number; ++n)
+        ns::FileManager::removeItemAtPath(folder() + "/SHKOfflineQueue.corrupt-" + std::to_string(n) +
+                                          ".plist");
 
     // Adding beside another unreadable list keeps that one too.
     ASSERT_TRUE(ns::FileManager::writeAtomically(listPath(), std::string_view("<plist><dict>")));
