@@ -119,7 +119,7 @@ std::string SHKFacebook::storedImagePath(const ns::Ref<ui::Image>& image)
     std::string folder = ns::Sandbox::cachesPath();
     folder += "/SHKImage";
     if (!ns::FileManager::fileExistsAtPath(folder))
-        ns::FileManager::createDirectoryAtPath(folder, true);
+        ns::FileManager::createDirectoryAtPath(folder, true, nullptr, 0700);
     auto png = ui::ImagePNGRepresentation(image);
     if (!png)
         return std::string();
@@ -127,7 +127,8 @@ std::string SHKFacebook::storedImagePath(const ns::Ref<ui::Image>& image)
     path += '/';
     path += ns::format("img-%i-%i", static_cast<int64_t>(ns::Date::now()->timeIntervalSince1970()),
                        static_cast<int32_t>(ns::randomU32()));
-    if (!ns::FileManager::writeAtomically(path, *png))
+    // A picture the user shares is the user's alone until it is sent.
+    if (!ns::FileManager::writeAtomically(path, *png, nullptr, 0600))
         return std::string();
     return path;
 }
