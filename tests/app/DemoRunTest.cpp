@@ -22,21 +22,7 @@ VelmoRun run(const testkit::TemporaryHome& home, const std::string& folder, cons
     std::string errors = home.file("stderr.txt");
     std::string command =
         "cd '" + folder + "' && " + launcher + " '" + VELMO_BINARY + "' " + arguments + " 2>'" + errors + "'";
-    VelmoRun result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.out.append(buffer, n);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream file(errors);
-    std::stringstream text;
-    text << file.rdbuf();
-    result.err = text.str();
-    return result;
+    return runCommand(command, errors);
 }
 
 // What follows `head` on its line of `text`, or nothing.

@@ -28,17 +28,7 @@ VelmoRun runGuarded(const testkit::TemporaryHome& home, const std::string& scrip
     std::string command = "cd '" + (directory.empty() ? home.path() : directory) + "' && " + environment +
                           " timeout -k 5 60 '" VELMO_BINARY "' " + options + " " +
                           scriptOption(home, "home.script", script) + " 2>'" + home.file("stderr.txt") + "'";
-    VelmoRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ns::FileManager::stringWithContentsOfFile(home.file("stderr.txt")).value_or("");
-    return run;
+    return runCommand(command, home.file("stderr.txt"));
 }
 
 mode_t modeOf(const std::string& path)

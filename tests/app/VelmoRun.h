@@ -39,21 +39,9 @@ inline std::string escapedStorePage()
            std::to_string(settings.storeIdentifier) + "%3Fmt%3D8";
 }
 
-// Runs velmo with the arguments (already quoted for the shell) in the home's "device" folder, or in the
-// device folder given.
-inline VelmoRun velmo(const testkit::TemporaryHome& home, const std::string& arguments,
-                      const std::string& device = "")
+// Runs a shell command whose standard error goes to the file `errors`: what it printed, and its status.
+inline VelmoRun runCommand(const std::string& command, const std::string& errors)
 {
-    std::string errors = home.file("stderr.txt");
-    std::string command = "'";
-    command += VELMO_BINARY;
-    command += "' --home '";
-    command += device.empty() ? home.file("device") : device;
-    command += "' ";
-    command += arguments;
-    command += " 2>'";
-    command += errors;
-    command += "'";
     VelmoRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -69,6 +57,24 @@ inline VelmoRun velmo(const testkit::TemporaryHome& home, const std::string& arg
     text << file.rdbuf();
     run.err = text.str();
     return run;
+}
+
+// Runs velmo with the arguments (already quoted for the shell) in the home's "device" folder, or in the
+// device folder given.
+inline VelmoRun velmo(const testkit::TemporaryHome& home, const std::string& arguments,
+                      const std::string& device = "")
+{
+    std::string errors = home.file("stderr.txt");
+    std::string command = "'";
+    command += VELMO_BINARY;
+    command += "' --home '";
+    command += device.empty() ? home.file("device") : device;
+    command += "' ";
+    command += arguments;
+    command += " 2>'";
+    command += errors;
+    command += "'";
+    return runCommand(command, errors);
 }
 
 // What each "dump" of a run printed: every dump starts with the application's window.
