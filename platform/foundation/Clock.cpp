@@ -7,16 +7,18 @@
 namespace ns {
 namespace {
 
+// A detached thread reads the clock for as long as it runs, which may be after main has returned and the
+// statics are being destroyed: the installed clock and its lock are never destroyed.
 std::mutex& clockMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::shared_ptr<Clock>& installed()
 {
-    static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-    return clock;
+    static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+    return *clock;
 }
 
 } // namespace

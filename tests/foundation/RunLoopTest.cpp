@@ -181,6 +181,28 @@ TEST(RunLoop, ThreadsGetTheirOwnLoops)
     EXPECT_TRUE(distinct);
 }
 
+// A thread that never ends (a request that a server never answers) goes on reading the clock while the
+// process ends and its statics are destroyed; it must find the installed clock still there.
+TEST(RunLoop, AThreadLeftRunningReadsTheClockUntilTheProcessHasEnded)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ns::Clock::setCurrent(std::make_shared<ns::ManualClock>());
+            static std::atomic<bool> reading{false};
+            ns::Thread::detach([] {
+                for (;;) {
+                    ns::Clock::current().now();
+                    reading = true;
+                }
+            });
+            while (!reading)
+                std::this_thread::yield();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(RunLoop, AHandleWakesItsThreadAndPostsNothingOnceTheThreadHasEnded)
 {
     ns::RunLoop::Handle handle;
