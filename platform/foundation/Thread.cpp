@@ -12,12 +12,24 @@ namespace {
 
 std::atomic<int> g_running{0};
 
+// Counts its thread as running until the thread's own objects are gone too: the run loop and the loader
+// that a thread makes on first use are thread-local, made after this and so destroyed before it. Whoever
+// waits for quiet then knows that no thread is still taking its things down.
+struct Running
+{
+    Running() = default;
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    ~Running() { --g_running; }
+};
+
 } // namespace
 
 void Thread::detach(std::function<void()> body)
 {
     ++g_running;
     std::thread([body = std::move(body)]() mutable {
+        thread_local Running running;
         try {
             body();
         } catch (const std::exception& error) {
@@ -27,7 +39,6 @@ void Thread::detach(std::function<void()> body)
             log("*** Terminating thread after uncaught exception");
         }
         body = nullptr;
-        --g_running;
     }).detach();
 }
 

@@ -181,6 +181,25 @@ TEST(RunLoop, ThreadsGetTheirOwnLoops)
     EXPECT_TRUE(distinct);
 }
 
+// What a thread made for itself is gone by the time it stops counting as running: the end of the process,
+// which waits for that, destroys nothing that such a thread still takes down.
+TEST(RunLoop, AThreadsOwnLoopIsGoneOnceItNoLongerCountsAsRunning)
+{
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        ns::RunLoop::Handle handle;
+        std::atomic<bool> made{false};
+        ns::Thread::detach([&] {
+            handle = ns::RunLoop::current().handle();
+            made = true;
+        });
+        while (ns::Thread::runningDetachedThreads() != 0)
+            std::this_thread::yield();
+        ASSERT_TRUE(made);
+        ASSERT_FALSE(handle.isAlive());
+    }
+}
+
 // A thread that never ends (a request that a server never answers) goes on reading the clock while the
 // process ends and its statics are destroyed; it must find the installed clock still there.
 TEST(RunLoop, AThreadLeftRunningReadsTheClockUntilTheProcessHasEnded)
