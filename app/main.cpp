@@ -30,6 +30,7 @@
 #include "uikit/WebView.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -41,8 +42,8 @@
 
 namespace {
 
-// The longest, in real seconds, that the end of a scripted run waits for the device's background work.
-constexpr double BackgroundWorkLimit = 30;
+// The longest, in real seconds, that the end of a run waits for the device's background work.
+constexpr double BackgroundWorkLimit = 1.5;
 
 // Copies the address book in beside the device, atomically.
 bool installContacts(const std::string& from, std::string& message)
@@ -87,6 +88,24 @@ bool makeDemoFolders(velmo::Options& options, std::string& message)
         }
     }
     return true;
+}
+
+// Ends a run that launched the application. Background work that ends soon (the address-book scan, the
+// rating prompt's counting) may finish, and what it hands to the main thread meanwhile runs; then the
+// preferences are written. A thread still at work after that, such as a sign-in that its server never
+// answers, is left behind: the process ends without destroying the statics that the thread may still be
+// using, after flushing what it printed.
+int finishRun(int status)
+{
+    ns::RunLoop::main().runUntil([] { return ns::Thread::runningDetachedThreads() == 0; },
+                                 BackgroundWorkLimit);
+    ns::UserDefaults::standard()->synchronize();
+    if (ns::Thread::runningDetachedThreads() == 0)
+        return status;
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::quick_exit(status);
 }
 
 void describe(const velmo::Options& options, bool registered)
@@ -200,15 +219,18 @@ int main(int argc, char** argv)
 
         // A person at the window lives on the real clock: the system clock stays.
         if (options.window) {
-            velmo::DeviceWindow window(options.scale);
-            if (!window.open(std::cerr))
-                return 1;
-            auto& application = ui::Application::sharedApplication();
-            if (!registered || !application.launch(options.delegate))
-                application.launchWithDelegate(ns::make<velmo::TestScreenDelegate>());
-            int status = window.run();
-            ns::UserDefaults::standard()->synchronize();
-            return status;
+            int status = 0;
+            {
+                velmo::DeviceWindow window(options.scale);
+                if (!window.open(std::cerr))
+                    return 1;
+                auto& application = ui::Application::sharedApplication();
+                if (!registered || !application.launch(options.delegate))
+                    application.launchWithDelegate(ns::make<velmo::TestScreenDelegate>());
+                status = window.run();
+            }
+            // The window is gone from the desktop before the end waits for anything.
+            return finishRun(status);
         }
 
         std::ifstream file;
@@ -241,13 +263,7 @@ int main(int argc, char** argv)
         if (runsDemo)
             std::cerr << "velmo: the demo ran on the home " << ns::Sandbox::home() << "\n"
                       << "velmo: its pictures are in " << *options.shots << "\n";
-        // The process ends only after the work the device left in the background (the address-book scan, a
-        // sign-in's thread): the end of the process takes down what such a thread still uses. What those
-        // threads hand to the main thread meanwhile is run.
-        ns::RunLoop::main().runUntil([] { return ns::Thread::runningDetachedThreads() == 0; },
-                                     BackgroundWorkLimit);
-        ns::UserDefaults::standard()->synchronize();
-        return status;
+        return finishRun(status);
     } catch (const ns::Exception& e) {
         std::cerr << "velmo: uncaught exception " << e.name() << ": " << e.reason() << "\n";
         return 1;

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -22,6 +25,44 @@ std::string settingsFor(const testkit::TemporaryHome& home, const notes_test::Fa
                                {"evernoteConsumerKey", "key"},
                                {"evernoteSecret", "secret"},
                                {"defaultFavoriteURLSharers", "<array><string>SHKEvernote</string></array>"}});
+}
+
+// A service that takes the sign-in's request and never answers holds the sign-in's thread for good: the
+// script's end does not wait for it, the preferences are still written, and the thread is left behind
+// without anything it uses being taken from under it.
+TEST(NoteScript, VelmoEndsSoonAfterItsScriptWhileASignInWaitsForASilentService)
+{
+    testkit::TemporaryHome home;
+    notes_test::FakeNoteService service;
+    ASSERT_TRUE(service.start());
+    service.server.route("/edam/user", testkit::ScriptedReply::stalled());
+
+    auto start = std::chrono::steady_clock::now();
+    VelmoRun run = runScript(home, R"(wait 0.5
+press Action
+alert Evernote
+wait 1
+type someone
+tap 207 141
+type pw
+press Login
+wait 1
+dump
+)",
+                             {.config = settingsFor(home, service), .name = "stuck.script"});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, 0);
+    // Nothing to say either: a thread that found its things gone at the end would be reported here.
+    EXPECT_EQ(run.err, "");
+    EXPECT_LT(seconds, 10); // a guard against a hang, not a measure
+    EXPECT_NE(run.out.find("\"Logging In...\""), std::string::npos) << run.out;
+    EXPECT_EQ(service.server.requestCount(), 1u);
+
+    // What the launch counted on a thread of its own is in the preferences, written at the end.
+    std::ifstream preferences(home.file("device/Library/Preferences/com.velmo.speeddial.plist"));
+    std::stringstream text;
+    text << preferences.rdbuf();
+    EXPECT_NE(text.str().find("<key>kRatingPromptUseCount</key>"), std::string::npos) << text.str();
 }
 
 TEST(NoteScript, TheBoardsItemIsSavedAsANoteThroughTheShareSheet)

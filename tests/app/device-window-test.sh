@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
-# Opens `velmo --window` on a fresh home under a virtual X server, clicks a web tile of the default board
-# and expects the store page to have been handed to the device, the board on screen, and a clean exit.
-# Usage: device-window-test.sh VELMO WORK_FOLDER STORE_PAGE. Exit 0 passed, 1 failed, 77 skipped (no X
-# server or no tool to drive it; with VELMO_REQUIRE_TEST_TOOLS=1 that fails instead, so a run that could not
-# open the window does not pass).
+# Opens `velmo --window` on a fresh home under a virtual X server and drives it with a real mouse.
+# Scenario "tile" (the default): clicks a web tile of the default board and expects the store page to have
+# been handed to the device, the board on screen, and a clean exit.
+# Scenario "stuck-sign-in": signs in to the note service at a server that never answers, closes the window
+# while the sign-in waits, and expects velmo to end within a few seconds, cleanly, with its preferences
+# written.
+# Usage: device-window-test.sh VELMO WORK_FOLDER STORE_PAGE [SCENARIO]. Exit 0 passed, 1 failed, 77
+# skipped (no X server or no tool to drive it; with VELMO_REQUIRE_TEST_TOOLS=1 that fails instead, so a run
+# that could not open the window does not pass).
 set -u
 
 velmo=$1
 work=$2
 store=$3
+scenario=${4:-tile}
 # The middle of the bottom row's first tile, in screen points (the window is at scale 1).
 tile_x=55
 tile_y=314
 
 xvfb_pid=
 velmo_pid=
+silent_pid=
 cleanup() {
     [ -n "$velmo_pid" ] && kill -KILL "$velmo_pid" 2>/dev/null
+    [ -n "$silent_pid" ] && kill -TERM "$silent_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
     return 0
@@ -82,6 +89,82 @@ fi
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
 
+velmo_ended() { ! kill -0 "$velmo_pid" 2>/dev/null; }
+
+if [ "$scenario" = stuck-sign-in ]; then
+    # A note service that reads each request, notes it, and never answers.
+    python3 - "$work/silent.port" "$work/silent.log" <<'EOF_SERVER' &
+import os, socket, sys, threading
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(8)
+with open(sys.argv[1] + ".new", "w") as port:
+    port.write(str(server.getsockname()[1]))
+os.rename(sys.argv[1] + ".new", sys.argv[1])
+held = []
+def hold(connection):
+    if connection.recv(65536):
+        with open(sys.argv[2], "a") as log:
+            log.write("request\n")
+    while connection.recv(65536):
+        pass
+while True:
+    connection, _ = server.accept()
+    held.append(connection)
+    threading.Thread(target=hold, args=(connection,), daemon=True).start()
+EOF_SERVER
+    silent_pid=$!
+    port_written() { [ -s "$work/silent.port" ]; }
+    wait_for 10 port_written || fail "the silent note service did not start"
+    service="http://127.0.0.1:$(cat "$work/silent.port")"
+    cat >"$work/settings.plist" <<EOF_SETTINGS
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>evernoteUserStoreURL</key><string>$service/edam/user</string>
+<key>evernoteNetStoreURLBase</key><string>$service/edam/note/</string>
+<key>evernoteConsumerKey</key><string>key</string>
+<key>evernoteSecret</key><string>secret</string>
+<key>defaultFavoriteURLSharers</key><array><string>SHKEvernote</string></array>
+</dict></plist>
+EOF_SETTINGS
+
+    "$velmo" --window --home "$work/home" --config "$work/settings.plist" >"$work/velmo.log" 2>&1 &
+    velmo_pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velmo$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] || fail "no window named Velmo appeared"
+    click() { timeout 10 xdotool mousemove --window "$window" "$1" "$2" click 1 || fail "xdotool could not click"; }
+    type_text() { timeout 10 xdotool type --delay 30 "$1" || fail "xdotool could not type"; }
+    # The share button, the sheet's note service, the login form (the caret starts in the user name),
+    # and its Login button; each screen slides in first.
+    sleep 1
+    click 285 468
+    sleep 1
+    click 160 330
+    sleep 1
+    type_text someone
+    click 207 141
+    type_text pw
+    click 288 42
+    signed_in() { [ -s "$work/silent.log" ]; }
+    wait_for 10 signed_in || fail "the sign-in never reached the note service"
+
+    closed=$(date +%s%N)
+    kill -TERM "$velmo_pid"
+    wait_for 10 velmo_ended || fail "velmo did not end within 10 s of being closed during a sign-in"
+    wait "$velmo_pid"
+    status=$?
+    velmo_pid=
+    echo "velmo ended $(( ($(date +%s%N) - closed) / 1000000 )) ms after its window was closed"
+    [ "$status" -eq 0 ] || fail "velmo ended with status $status after its window was closed during a sign-in"
+    if grep -qiE "sanitizer|runtime error" "$work/velmo.log"; then
+        fail "velmo reported a fault as it ended"
+    fi
+    grep -q "<key>kRatingPromptUseCount</key>" "$work/home/Library/Preferences/com.velmo.speeddial.plist" ||
+        fail "the preferences were not written"
+    echo "passed"
+    exit 0
+fi
+
 "$velmo" --window --home "$work/home" >"$work/velmo.log" 2>&1 &
 velmo_pid=$!
 
@@ -104,7 +187,6 @@ echo "screenshot: $work/screen.png"
 
 # Closing ends the application cleanly.
 kill -TERM "$velmo_pid"
-velmo_ended() { ! kill -0 "$velmo_pid" 2>/dev/null; }
 wait_for 10 velmo_ended || fail "velmo did not end within 10 s of being closed"
 wait "$velmo_pid"
 status=$?
