@@ -134,13 +134,28 @@ EOF_SETTINGS
     [ -n "$window" ] || fail "no window named Velmo appeared"
     click() { timeout 10 xdotool mousemove --window "$window" "$1" "$2" click 1 || fail "xdotool could not click"; }
     type_text() { timeout 10 xdotool type --delay 30 "$1" || fail "xdotool could not type"; }
+    look() { timeout 10 import -window "$window" png:- 2>/dev/null | md5sum; }
+    # Clicks, then waits until the screen has changed and stopped sliding, however slow the machine: a
+    # click that comes while a screen still slides in could be taken by the one beneath.
+    click_and_settle() {
+        local before now last tries
+        before=$(look)
+        click "$1" "$2"
+        changed() { now=$(look); [ "$now" != "$before" ]; }
+        wait_for 20 changed || fail "the click at $1,$2 changed nothing on screen"
+        for tries in $(seq 100); do
+            sleep 0.2
+            last=$now
+            now=$(look)
+            [ "$now" = "$last" ] && return 0
+        done
+    }
+    board_shown() { [ -s "$work/home/Documents/main.xml" ]; }
+    wait_for 20 board_shown || fail "the board was never saved"
     # The share button, the sheet's note service, the login form (the caret starts in the user name),
-    # and its Login button; each screen slides in first.
-    sleep 1
-    click 285 468
-    sleep 1
-    click 160 330
-    sleep 1
+    # and its Login button.
+    click_and_settle 285 468
+    click_and_settle 160 330
     type_text someone
     click 207 141
     type_text pw
