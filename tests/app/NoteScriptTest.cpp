@@ -27,6 +27,17 @@ std::string settingsFor(const testkit::TemporaryHome& home, const notes_test::Fa
                                {"defaultFavoriteURLSharers", "<array><string>SHKEvernote</string></array>"}});
 }
 
+// From the board to the note service's login form, filled in: the sheet's "Evernote" button shows the
+// form, the user name has the caret, and a tap moves it to the password.
+const std::string FillTheLogin = R"(wait 0.5
+press Action
+alert Evernote
+wait 1
+type someone
+tap 207 141
+type pw
+)";
+
 // A service that takes the sign-in's request and never answers holds the sign-in's thread for good: the
 // script's end does not wait for it, the preferences are still written, and the thread is left behind
 // without anything it uses being taken from under it.
@@ -38,14 +49,7 @@ TEST(NoteScript, VelmoEndsSoonAfterItsScriptWhileASignInWaitsForASilentService)
     service.server.route("/edam/user", testkit::ScriptedReply::stalled());
 
     auto start = std::chrono::steady_clock::now();
-    VelmoRun run = runScript(home, R"(wait 0.5
-press Action
-alert Evernote
-wait 1
-type someone
-tap 207 141
-type pw
-press Login
+    VelmoRun run = runScript(home, FillTheLogin + R"(press Login
 wait 1
 dump
 )",
@@ -72,17 +76,8 @@ TEST(NoteScript, TheBoardsItemIsSavedAsANoteThroughTheShareSheet)
     ASSERT_TRUE(service.start());
     std::string settings = settingsFor(home, service);
 
-    // The sheet's "Evernote" button shows the login form: the user name has the caret, a tap moves it to
-    // the password. The sign-in and the note are made off the main thread: "await" lets their results
-    // come back.
-    VelmoRun run = runScript(home, R"(wait 0.5
-press Action
-alert Evernote
-wait 1
-type someone
-tap 207 141
-type pw
-shot login
+    // The sign-in and the note are made off the main thread: "await" lets their results come back.
+    VelmoRun run = runScript(home, FillTheLogin + R"(shot login
 press Login
 await Send to Evernote
 tap 207 141
