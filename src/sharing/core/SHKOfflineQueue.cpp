@@ -15,13 +15,13 @@
 #include "foundation/String.h"
 #include "sharing/core/SHK.h"
 #include "sharing/core/SHKConfiguration.h"
+#include "sharing/core/SHKOfflineQueueJournal.h"
 #include "uikit/Image.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -194,117 +194,7 @@ void removeUid(QueueState& state, const std::string& uid)
     state.uids.erase(uid);
 }
 
-// The journal holds what changed since the list file was written, one record per change, each written
-// and synced at once: "+ <length> <hash>\n" and an entry's property-list text, or "- <length> <hash>\n" and
-// the uid of an entry that left; a line feed ends each. A kill tears only the last record, which is then
-// shorter than its length says: it is ignored, and cut off before the next record is written. Anything
-// else that does not read (a byte changed in a header or a body) is damage: the records after it, each
-// checked by its own hash, still count, and nothing of the journal is cut.
-uint64_t hashOf(std::string_view bytes)
-{
-    uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (unsigned char c : bytes) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-void appendRecord(std::string& out, char kind, std::string_view payload)
-{
-    char header[64];
-    std::snprintf(header, sizeof header, "%c %zu %016llx\n", kind, payload.size(),
-                  static_cast<unsigned long long>(hashOf(payload)));
-    out += header;
-    out += payload;
-    out += '\n';
-}
-
-struct RecordHeader
-{
-    char kind = 0;
-    std::size_t length = 0;
-    uint64_t hash = 0;
-    std::size_t size = 0; // through its line feed; 0 when the header is not whole
-};
-
-// Reads a header in the form appendRecord writes, and nothing looser, at the start of the text. Gives how
-// many bytes follow that form: all of them when the text is a header that a write stopped partway.
-std::size_t readHeader(std::string_view text, RecordHeader& header)
-{
-    std::size_t at = 0;
-    if (at == text.size() || (text[at] != '+' && text[at] != '-'))
-        return at;
-    header.kind = text[at++];
-    if (at == text.size() || text[at] != ' ')
-        return at;
-    ++at;
-    int digits = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 19; ++at, ++digits)
-        header.length = header.length * 10 + static_cast<std::size_t>(text[at] - '0');
-    if (at == text.size() || digits == 0 || text[at] != ' ')
-        return at;
-    ++at;
-    for (int hex = 0; hex < 16; ++hex, ++at) {
-        if (at == text.size())
-            return at;
-        char c = text[at];
-        if (c >= '0' && c <= '9')
-            header.hash = header.hash << 4 | static_cast<uint64_t>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            header.hash = header.hash << 4 | static_cast<uint64_t>(c - 'a' + 10);
-        else
-            return at;
-    }
-    if (at == text.size() || text[at] != '\n')
-        return at;
-    header.size = ++at;
-    return at;
-}
-
-struct Record
-{
-    char kind = 0;
-    std::string_view payload;
-    std::size_t end = 0; // past its closing line feed
-    bool holds = false;  // its hash
-};
-
-// The record at the offset, when its header reads and its length frames it.
-std::optional<Record> recordAt(std::string_view journal, std::size_t at)
-{
-    std::string_view text = journal.substr(at);
-    RecordHeader header;
-    readHeader(text, header);
-    if (header.size == 0 || header.length >= text.size() - header.size ||
-        text[header.size + header.length] != '\n')
-        return std::nullopt;
-    Record record;
-    record.kind = header.kind;
-    record.payload = text.substr(header.size, header.length);
-    record.end = at + header.size + header.length + 1;
-    record.holds = hashOf(record.payload) == header.hash;
-    return record;
-}
-
-bool recordHoldsAt(std::string_view journal, std::size_t at)
-{
-    auto record = recordAt(journal, at);
-    return record && record->holds;
-}
-
-// Whether the text is what a write stopped partway leaves of a record: its beginning, shorter than its
-// header says.
-bool isTornRecord(std::string_view text)
-{
-    RecordHeader header;
-    std::size_t read = readHeader(text, header);
-    if (header.size == 0)
-        return read == text.size();
-    return text.size() - header.size < header.length + 1;
-}
-
-void applyRecord(QueueState& state, const Record& record)
+void applyRecord(QueueState& state, const SHKJournalRecord& record)
 {
     if (record.kind == '-') {
         removeUid(state, std::string(record.payload));
@@ -321,41 +211,22 @@ void applyRecord(QueueState& state, const Record& record)
     }
 }
 
-struct Replay
+// Applies the journal's records that hold to the entries; what does not read is logged where it was met.
+SHKJournalScan replayJournal(QueueState& state, std::string_view journal)
 {
-    std::size_t end = 0; // where what may be cut off begins: a torn last record
-    bool damaged = false;
-};
-
-// Applies the journal's records that hold to the entries.
-Replay replayJournal(QueueState& state, std::string_view journal)
-{
-    Replay replay;
-    std::size_t at = 0;
-    while (at < journal.size()) {
-        auto record = recordAt(journal, at);
-        if (record && record->holds) {
-            applyRecord(state, *record);
-            at = record->end;
-            continue;
-        }
-        // Framed by its length, with the end or a record that holds after it: a byte of its body changed.
-        // Nothing in it can be trusted: a dropped removal only means that its share may go twice.
-        std::size_t next = at + 1;
-        if (record && (record->end == journal.size() || recordHoldsAt(journal, record->end)))
-            next = record->end;
-        else
-            while (next < journal.size() && !recordHoldsAt(journal, next))
-                ++next;
-        if (next == journal.size() && !record && isTornRecord(journal.substr(at)))
-            break; // the last record, cut short by a kill
-        ns::log("ShareCore: %lu damaged bytes of the offline queue's journal were skipped",
-                static_cast<unsigned long>(next - at));
-        replay.damaged = true;
-        at = next;
+    SHKJournalScan scan = SHKScanJournal(journal);
+    auto skipped = scan.skipped.begin();
+    auto logSkippedBefore = [&](std::size_t at) {
+        for (; skipped != scan.skipped.end() && skipped->start < at; ++skipped)
+            ns::log("ShareCore: %lu damaged bytes of the offline queue's journal were skipped",
+                    static_cast<unsigned long>(skipped->length));
+    };
+    for (const SHKJournalRecord& record : scan.records) {
+        logSkippedBefore(record.start);
+        applyRecord(state, record);
     }
-    replay.end = at;
-    return replay;
+    logSkippedBefore(journal.size());
+    return scan;
 }
 
 enum class JournalRead {
@@ -448,7 +319,7 @@ bool load(QueueState& state)
     }
     std::string journal;
     JournalRead read = readJournal(journalPath(folder), journal, state.journalIdentity);
-    Replay replay;
+    SHKJournalScan replay;
     if (read == JournalRead::Read)
         replay = replayJournal(state, journal);
     state.journalEnd = static_cast<off_t>(replay.end);
@@ -586,7 +457,7 @@ bool writeList(QueueState& state, const ns::Ref<ns::Array>& list)
     std::string gone;
     for (const auto& [uid, count] : state.uids)
         if (!staying.count(uid))
-            appendRecord(gone, '-', uid);
+            SHKAppendJournalRecord(gone, '-', uid);
     if (!gone.empty() && state.journalEnd > 0 && !appendToJournal(state, gone))
         return false;
     ns::Ref<ns::Error> error;
@@ -818,7 +689,7 @@ bool SHK::addToOfflineQueue(const ns::Ref<SHKItem>& item, const std::string& sha
     std::string records;
     if (written) {
         record += ns::PropertyListWriter::xmlFooter();
-        appendRecord(records, '+', record);
+        SHKAppendJournalRecord(records, '+', record);
         written = appendToJournal(state, records);
     }
     if (written) {
@@ -842,7 +713,7 @@ bool SHK::removeFromOfflineQueue(const std::string& uid)
         return false;
     if (state.uids.count(uid)) {
         std::string records;
-        appendRecord(records, '-', uid);
+        SHKAppendJournalRecord(records, '-', uid);
         if (!appendToJournal(state, records))
             return false;
         removeUid(state, uid);

@@ -1,0 +1,131 @@
+#include "sharing/core/SHKOfflineQueueJournal.h"
+
+#include <cstdio>
+
+namespace {
+
+struct RecordHeader
+{
+    char kind = 0;
+    std::size_t length = 0;
+    uint64_t hash = 0;
+    std::size_t size = 0; // through its line feed; 0 when the header is not whole
+};
+
+// Reads a header in the form SHKAppendJournalRecord writes, and nothing looser, at the start of the text.
+// Gives how many bytes follow that form: all of them when the text is a header that a write stopped
+// partway.
+std::size_t readHeader(std::string_view text, RecordHeader& header)
+{
+    std::size_t at = 0;
+    if (at == text.size() || (text[at] != '+' && text[at] != '-'))
+        return at;
+    header.kind = text[at++];
+    if (at == text.size() || text[at] != ' ')
+        return at;
+    ++at;
+    int digits = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 19; ++at, ++digits)
+        header.length = header.length * 10 + static_cast<std::size_t>(text[at] - '0');
+    if (at == text.size() || digits == 0 || text[at] != ' ')
+        return at;
+    ++at;
+    for (int hex = 0; hex < 16; ++hex, ++at) {
+        if (at == text.size())
+            return at;
+        char c = text[at];
+        if (c >= '0' && c <= '9')
+            header.hash = header.hash << 4 | static_cast<uint64_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            header.hash = header.hash << 4 | static_cast<uint64_t>(c - 'a' + 10);
+        else
+            return at;
+    }
+    if (at == text.size() || text[at] != '\n')
+        return at;
+    header.size = ++at;
+    return at;
+}
+
+bool recordHoldsAt(std::string_view journal, std::size_t at)
+{
+    auto record = SHKJournalRecordAt(journal, at);
+    return record && record->holds;
+}
+
+} // namespace
+
+uint64_t SHKJournalHash(std::string_view bytes)
+{
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+void SHKAppendJournalRecord(std::string& out, char kind, std::string_view payload)
+{
+    char header[64];
+    std::snprintf(header, sizeof header, "%c %zu %016llx\n", kind, payload.size(),
+                  static_cast<unsigned long long>(SHKJournalHash(payload)));
+    out += header;
+    out += payload;
+    out += '\n';
+}
+
+std::optional<SHKJournalRecord> SHKJournalRecordAt(std::string_view journal, std::size_t at)
+{
+    std::string_view text = journal.substr(at);
+    RecordHeader header;
+    readHeader(text, header);
+    if (header.size == 0 || header.length >= text.size() - header.size ||
+        text[header.size + header.length] != '\n')
+        return std::nullopt;
+    SHKJournalRecord record;
+    record.kind = header.kind;
+    record.payload = text.substr(header.size, header.length);
+    record.start = at;
+    record.end = at + header.size + header.length + 1;
+    record.holds = SHKJournalHash(record.payload) == header.hash;
+    return record;
+}
+
+bool SHKIsTornJournalRecord(std::string_view text)
+{
+    RecordHeader header;
+    std::size_t read = readHeader(text, header);
+    if (header.size == 0)
+        return read == text.size();
+    return text.size() - header.size < header.length + 1;
+}
+
+SHKJournalScan SHKScanJournal(std::string_view journal)
+{
+    SHKJournalScan scan;
+    std::size_t at = 0;
+    while (at < journal.size()) {
+        auto record = SHKJournalRecordAt(journal, at);
+        if (record && record->holds) {
+            scan.records.push_back(*record);
+            at = record->end;
+            continue;
+        }
+        // Framed by its length, with the end or a record that holds after it: a byte of its body changed.
+        // Nothing in it can be trusted: a dropped removal only means that its share may go twice.
+        std::size_t next = at + 1;
+        if (record && (record->end == journal.size() || recordHoldsAt(journal, record->end)))
+            next = record->end;
+        else
+            while (next < journal.size() && !recordHoldsAt(journal, next))
+                ++next;
+        if (next == journal.size() && !record && SHKIsTornJournalRecord(journal.substr(at)))
+            break; // the last record, cut short by a kill
+        scan.skipped.push_back(SHKJournalSpan{at, next - at});
+        scan.damaged = true;
+        at = next;
+    }
+    scan.end = at;
+    return scan;
+}
