@@ -47,10 +47,43 @@ std::size_t readHeader(std::string_view text, RecordHeader& header)
     return at;
 }
 
-bool recordHoldsAt(std::string_view journal, std::size_t at)
+// The record at the offset framed by its header's length, its hash not yet checked; `hash` is what the
+// header gives.
+std::optional<SHKJournalRecord> framedAt(std::string_view journal, std::size_t at, uint64_t& hash)
 {
-    auto record = SHKJournalRecordAt(journal, at);
-    return record && record->holds;
+    std::string_view text = journal.substr(at);
+    RecordHeader header;
+    readHeader(text, header);
+    if (header.size == 0 || header.length >= text.size() - header.size ||
+        text[header.size + header.length] != '\n')
+        return std::nullopt;
+    SHKJournalRecord record;
+    record.kind = header.kind;
+    record.payload = text.substr(header.size, header.length);
+    record.start = at;
+    record.end = at + header.size + header.length + 1;
+    hash = header.hash;
+    return record;
+}
+
+// Whether a record that holds starts at the offset, hashing only while the budget lasts: nothing when it is
+// spent.
+std::optional<bool> recordHoldsWithin(std::string_view journal, std::size_t at, std::size_t& budget)
+{
+    uint64_t hash = 0;
+    auto record = framedAt(journal, at, hash);
+    if (!record)
+        return false;
+    if (record->payload.size() > budget)
+        return std::nullopt;
+    budget -= record->payload.size();
+    return SHKJournalHash(record->payload) == hash;
+}
+
+std::optional<SHKJournalRecord> framed(std::string_view journal, std::size_t at)
+{
+    uint64_t hash = 0;
+    return framedAt(journal, at, hash);
 }
 
 } // namespace
@@ -77,18 +110,10 @@ void SHKAppendJournalRecord(std::string& out, char kind, std::string_view payloa
 
 std::optional<SHKJournalRecord> SHKJournalRecordAt(std::string_view journal, std::size_t at)
 {
-    std::string_view text = journal.substr(at);
-    RecordHeader header;
-    readHeader(text, header);
-    if (header.size == 0 || header.length >= text.size() - header.size ||
-        text[header.size + header.length] != '\n')
-        return std::nullopt;
-    SHKJournalRecord record;
-    record.kind = header.kind;
-    record.payload = text.substr(header.size, header.length);
-    record.start = at;
-    record.end = at + header.size + header.length + 1;
-    record.holds = SHKJournalHash(record.payload) == header.hash;
+    uint64_t hash = 0;
+    auto record = framedAt(journal, at, hash);
+    if (record)
+        record->holds = SHKJournalHash(record->payload) == hash;
     return record;
 }
 
@@ -104,10 +129,19 @@ bool SHKIsTornJournalRecord(std::string_view text)
 SHKJournalScan SHKScanJournal(std::string_view journal)
 {
     SHKJournalScan scan;
+    // Every offset tried costs a hash of the body its header frames. A whole journal hashes each body
+    // about once, but after damage every offset is tried, and a journal of headers that all frame one long
+    // body would take time growing with the square of its size, with the queue's lock held. So what is
+    // hashed is bounded well above what any journal that was written whole costs; past the bound the rest
+    // counts as damage, which the copy of the journal kept aside still holds.
+    const std::size_t bound = 4 * journal.size() + (std::size_t(1) << 20);
+    std::size_t budget = bound;
     std::size_t at = 0;
     while (at < journal.size()) {
-        auto record = SHKJournalRecordAt(journal, at);
-        if (record && record->holds) {
+        std::optional<bool> holds = recordHoldsWithin(journal, at, budget);
+        auto record = holds ? framed(journal, at) : std::nullopt;
+        if (holds && *holds) {
+            record->holds = true;
             scan.records.push_back(*record);
             at = record->end;
             continue;
@@ -115,17 +149,28 @@ SHKJournalScan SHKScanJournal(std::string_view journal)
         // Framed by its length, with the end or a record that holds after it: a byte of its body changed.
         // Nothing in it can be trusted: a dropped removal only means that its share may go twice.
         std::size_t next = at + 1;
-        if (record && (record->end == journal.size() || recordHoldsAt(journal, record->end)))
+        bool spent = !holds;
+        std::optional<bool> followed =
+            record && record->end < journal.size() ? recordHoldsWithin(journal, record->end, budget) : false;
+        spent = spent || !followed;
+        if (!spent && record && (record->end == journal.size() || *followed))
             next = record->end;
         else
-            while (next < journal.size() && !recordHoldsAt(journal, next))
-                ++next;
-        if (next == journal.size() && !record && SHKIsTornJournalRecord(journal.substr(at)))
+            for (; !spent && next < journal.size(); ++next) {
+                auto found = recordHoldsWithin(journal, next, budget);
+                spent = !found;
+                if (found && *found)
+                    break;
+            }
+        if (spent)
+            next = journal.size();
+        else if (next == journal.size() && !record && SHKIsTornJournalRecord(journal.substr(at)))
             break; // the last record, cut short by a kill
         scan.skipped.push_back(SHKJournalSpan{at, next - at});
         scan.damaged = true;
         at = next;
     }
     scan.end = at;
+    scan.hashed = bound - budget;
     return scan;
 }

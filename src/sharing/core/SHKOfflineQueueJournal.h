@@ -41,6 +41,7 @@ struct SHKJournalScan
     std::vector<SHKJournalSpan> skipped;
     std::size_t end = 0; // where what may be cut off begins: a torn last record
     bool damaged = false;
+    std::size_t hashed = 0; // bytes hashed to read it: a few times the journal's length at the most
 };
 
 // The hash a record's header gives of its payload: 64-bit FNV-1a.

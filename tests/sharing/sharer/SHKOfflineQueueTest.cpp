@@ -11,6 +11,7 @@
 #include "foundation/URL.h"
 #include "graphics/BitmapContext.h"
 #include "sharing/core/SHK.h"
+#include "sharing/core/SHKOfflineQueueJournal.h"
 #include "sharing/sharer/SHKOfflineSharer.h"
 #include "sharing/sharer/SHKSharer.h"
 #include "sharing/support/SharerFixture.h"
@@ -700,6 +701,40 @@ TEST_F(OfflineQueue, AnOperationEndsAtOnceWhenNoReportIsComing)
     EXPECT_EQ(operation->sharer()->shareDelegate(), nullptr);
     EXPECT_TRUE(operation->sharer()->quiet());
     EXPECT_EQ(list()->count(), 1u);
+}
+
+// After damage every offset is tried, and each header found there costs a hash of the body it frames: a
+// journal of headers that all frame one long body must not cost a hash of that body per header. Such a
+// journal is damage to its end, read at a cost bounded by its length.
+TEST(OfflineQueueJournal, HeadersThatAllFrameOneBodyCostAHashBoundedByTheJournalsLength)
+{
+    // Built from the end: each header frames everything after it up to the last line feed.
+    std::string body(16, 'x');
+    std::vector<std::string> headers;
+    std::size_t framed = body.size();
+    for (int n = 0; n < 4000; ++n) {
+        headers.push_back("+ " + std::to_string(framed) + " 0000000000000000\n");
+        framed += headers.back().size();
+    }
+    std::string journal;
+    for (auto header = headers.rbegin(); header != headers.rend(); ++header)
+        journal += *header;
+    journal += body + "\n" + "y";
+
+    SHKJournalScan scan = SHKScanJournal(journal);
+    EXPECT_TRUE(scan.records.empty());
+    EXPECT_TRUE(scan.damaged);
+    EXPECT_EQ(scan.end, journal.size());
+    EXPECT_LE(scan.hashed, 4 * journal.size() + (std::size_t(1) << 20));
+
+    // A journal written whole hashes each body once, however long.
+    std::string whole;
+    for (int n = 0; n < 100; ++n)
+        SHKAppendJournalRecord(whole, '+', std::string(10000, 'a' + n % 26));
+    SHKJournalScan read = SHKScanJournal(whole);
+    EXPECT_EQ(read.records.size(), 100u);
+    EXPECT_FALSE(read.damaged);
+    EXPECT_EQ(read.hashed, 100u * 10000u);
 }
 
 } // namespace
