@@ -235,7 +235,8 @@ rest of the line:
                                 item's title or system name (Edit, Compose, Action, Done, Cancel...), a
                                 table row's text or detail text, the label beside a switch, or the image
                                 name without extension of a control showing only an image (heart)
-  alert TEXT|INDEX              answers the alert or action sheet on screen by button title or index
+  alert TEXT|INDEX              answers the alert or action sheet on screen by button title or index;
+                                fails when the alert or sheet is still there after its tap
   type TEXT                     types into the field being edited; \n is the return key, \b the delete
                                 key (backspace), \\ a backslash
   clear                         deletes all the text of the field being edited
@@ -275,9 +276,9 @@ its way arrive, and the screen that its arrival brings on, as a person waits to 
 short "wait", pictures the transition.
 
 Exit status: 0 when the script ran to its end; 1 when a step could not be done (nothing to press, no
-alert, nothing to type into or clear, nothing shown to await, an address the application did not take,
-a picture that cannot be written); 2 for a mistake in the command line or the script (an unknown
-command or a bad argument), reported with the script's line number.
+alert, an alert that did not take its tap, nothing to type into or clear, nothing shown to await, an
+address the application did not take, a picture that cannot be written); 2 for a mistake in the command
+line or the script (an unknown command or a bad argument), reported with the script's line number.
 )";
 }
 
