@@ -236,47 +236,31 @@ enum class JournalRead {
     Unreadable, // a regular file that could not be read now
 };
 
-// Reads the journal without following a link and without waiting on a pipe or a device.
-JournalRead readJournal(const std::string& path, std::string& bytes, std::optional<FileIdentity>& identity)
+// Reads the journal without following a link and without waiting on a pipe or a device. Its identity is
+// taken before it is read, so that a change made meanwhile shows as another identity at the next load.
+JournalRead readJournal(const std::string& path, ns::Ref<ns::Data>& bytes,
+                        std::optional<FileIdentity>& identity, std::string& problem)
 {
-    bytes.clear();
+    bytes = nullptr;
     identity.reset();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return JournalRead::Missing;
-        return errno == ELOOP ? JournalRead::Foreign : JournalRead::Unreadable;
-    }
     struct stat info;
-    JournalRead result = JournalRead::Read;
-    if (::fstat(fd, &info) != 0)
-        result = JournalRead::Unreadable;
-    else if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kJournalBound)
-        result = JournalRead::Foreign;
-    else {
-        identity = identityOf(info);
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t have = 0;
-        while (have < bytes.size()) {
-            ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                result = JournalRead::Unreadable;
-                break;
-            }
-            if (got == 0)
-                break;
-            have += static_cast<std::size_t>(got);
-        }
-        bytes.resize(have);
+    if (::lstat(path.c_str(), &info) != 0) {
+        int code = errno;
+        problem = strerror(code);
+        return code == ENOENT || code == ENOTDIR ? JournalRead::Missing : JournalRead::Unreadable;
     }
-    int code = errno;
-    ::close(fd);
-    if (result != JournalRead::Read)
-        identity.reset();
-    errno = code; // for the caller's message
-    return result;
+    if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kJournalBound)
+        return JournalRead::Foreign;
+    ns::Ref<ns::Error> error;
+    bytes = ns::FileManager::contentsAtPath(
+        path, ns::ReadOptions{.limit = kJournalBound, .followLinks = false}, &error);
+    if (!bytes) {
+        // Replaced since the look, or failing to read: it is looked at again next time.
+        problem = describeError(error);
+        return JournalRead::Unreadable;
+    }
+    identity = identityOf(info);
+    return JournalRead::Read;
 }
 
 bool writeList(QueueState& state, const ns::Ref<ns::Array>& list);
@@ -317,16 +301,17 @@ bool load(QueueState& state)
         state.entries.push_back(entry);
         countUid(state, uidOf(entry), 1);
     }
-    std::string journal;
-    JournalRead read = readJournal(journalPath(folder), journal, state.journalIdentity);
+    ns::Ref<ns::Data> journal;
+    std::string problem;
+    JournalRead read = readJournal(journalPath(folder), journal, state.journalIdentity, problem);
     SHKJournalScan replay;
     if (read == JournalRead::Read)
-        replay = replayJournal(state, journal);
+        replay = replayJournal(state, journal->view());
     state.journalEnd = static_cast<off_t>(replay.end);
     state.journalDamaged = replay.damaged || (read != JournalRead::Read && read != JournalRead::Missing);
     if (read == JournalRead::Unreadable) {
         // Read again next time; meanwhile nothing of it is cut.
-        ns::log("ShareCore: the offline queue's journal could not be read: %s", std::string(strerror(errno)));
+        ns::log("ShareCore: the offline queue's journal could not be read: %s", problem);
         return true;
     }
     if (stamp) {
