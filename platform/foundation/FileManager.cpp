@@ -252,6 +252,16 @@ std::optional<std::string> FileManager::setItemAside(const std::string& path, st
     return std::nullopt;
 }
 
+std::string FileManager::setItemAsideSaying(const std::string& path, std::string_view tag)
+{
+    Ref<Error> error;
+    auto aside = setItemAside(path, tag, &error);
+    if (!aside)
+        return "it could not be set aside either (" +
+               (error ? error->localizedDescription() : std::string("unknown error")) + ")";
+    return "it was kept as " + aside->substr(aside->rfind('/') + 1);
+}
+
 std::vector<std::string> FileManager::removeStaleTemporaryFiles(const std::string& folder)
 {
     std::vector<std::string> removed;

@@ -101,6 +101,9 @@ public:
     // replaced by the move. The new path, or nothing and why.
     static std::optional<std::string> setItemAside(const std::string& path, std::string_view tag,
                                                    Ref<Error>* error = nullptr);
+    // Sets the item aside as setItemAside does and says what became of it, for a log line: "it was kept as
+    // NAME" (the new name in the same folder) or "it could not be set aside either (why)".
+    static std::string setItemAsideSaying(const std::string& path, std::string_view tag);
 
     // Removes from the folder what interrupted atomic writes left there: files named "." + name + "." and
     // six letters or digits that no live writer holds (a write keeps an advisory lock on its temporary file

@@ -282,12 +282,7 @@ std::string identityKey(const Person::Fields& fields)
 std::string setAside(const std::string& path, const ns::Ref<ns::Error>& error)
 {
     std::string why = error ? error->localizedDescription() : std::string("unknown error");
-    ns::Ref<ns::Error> moveError;
-    auto aside = ns::FileManager::setItemAside(path, "damaged", &moveError);
-    if (!aside)
-        return why + "; it could not be set aside either (" +
-               (moveError ? moveError->localizedDescription() : std::string("unknown error")) + ")";
-    return why + "; it was kept as " + aside->substr(aside->rfind('/') + 1);
+    return why + "; " + ns::FileManager::setItemAsideSaying(path, "damaged");
 }
 
 // Keeps each card's record identifier across launches, by card key. Cards that share a key (two people of

@@ -329,11 +329,9 @@ ns::Ref<TouchImageView> BoardFile::touchImageViewFromXml(const DDXMLElement& ele
                 path, {.limit = ui::Image::MaxFileSize, .followLinks = false}, &error);
         // What stands there and is not a file the device made (a link, a pipe) is kept aside, whole.
         if (!image && error && error->code() != ns::FileReadNoSuchFileError &&
-            error->code() != ns::FileReadCorruptFileError) {
-            if (auto aside = ns::FileManager::setItemAside(path, "damaged"))
-                ns::log("the image \"%s\" could not be read (%s); it was kept as %s", imageName,
-                        error->localizedDescription(), aside->substr(aside->rfind('/') + 1));
-        }
+            error->code() != ns::FileReadCorruptFileError)
+            ns::log("the image \"%s\" could not be read (%s); %s", imageName, error->localizedDescription(),
+                    ns::FileManager::setItemAsideSaying(path, "damaged"));
     }
     if (!image) {
         // The tile stays, with its stored image name, so that nothing of it is lost when the board is saved.

@@ -130,12 +130,8 @@ ns::Ref<ns::Data> SHKOfflineSharer::readDataFile() const
         return data;
     // Not what the queue wrote there (a link, a pipe, a device): kept aside whole, and the share goes with
     // what its entry holds, as it does when the file is missing.
-    ns::Ref<ns::Error> moveError;
-    auto aside = ns::FileManager::setItemAside(path, "damaged", &moveError);
     ns::log("ShareCore: the data of a queued share could not be read (%@); %@", error->localizedDescription(),
-            aside ? "it was set aside as " + *aside
-                  : "it could not be set aside either (" +
-                        (moveError ? moveError->localizedDescription() : std::string("unknown error")) + ")");
+            ns::FileManager::setItemAsideSaying(path, "damaged"));
     return nullptr;
 }
 
