@@ -183,16 +183,17 @@ void TextField::drawRect(cg::Context& context, cg::Rect)
             context.setRGBFillColor(0.7f, 0.7f, 0.7f, 1);
             drawText(context, *m_placeholder, line, font, LineBreakMode::TailTruncation, m_alignment);
         }
-    } else if (scrolled) {
-        context.setFillColor(m_textColor ? m_textColor->CGColor() : cg::Color{0, 0, 0, 1});
-        context.saveGState();
-        context.clipToRect(line);
-        drawText(context, end, cg::makeRect(line.maxX() - CaretRoom - width, line.origin.y, width + 1, h),
-                 font, LineBreakMode::Clip);
-        context.restoreGState();
     } else {
         context.setFillColor(m_textColor ? m_textColor->CGColor() : cg::Color{0, 0, 0, 1});
-        drawText(context, shown, line, font, LineBreakMode::TailTruncation, m_alignment);
+        if (scrolled) {
+            context.saveGState();
+            context.clipToRect(line);
+            drawText(context, end, cg::makeRect(line.maxX() - CaretRoom - width, line.origin.y, width + 1, h),
+                     font, LineBreakMode::Clip);
+            context.restoreGState();
+        } else {
+            drawText(context, shown, line, font, LineBreakMode::TailTruncation, m_alignment);
+        }
     }
     if (m_editing) {
         cg::Float x = scrolled ? line.maxX() - CaretRoom : line.origin.x + width;

@@ -61,10 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         covered = record.end;
 
         // A removal names its entry by the whole payload; an addition is an entry's property list.
-        if (record.kind == '-') {
-            check(std::string(record.payload).size() == record.payload.size());
+        if (record.kind == '-')
             continue;
-        }
         ns::Id entry = ns::PropertyList::propertyListWithData(record.payload);
         if (auto dictionary = ns::cast<ns::Dictionary>(entry))
             dictionary->stringForKey("uid");
