@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,6 +36,8 @@ std::string BoundedChild::Outcome::describe() const
 {
     if (timedOut)
         return "killed after its wall-clock bound";
+    if (!busy.empty())
+        return "not run: helper threads of the test process did not end within the wall-clock bound: " + busy;
     if (exited)
         return "exited with status " + std::to_string(status);
     if (signal)
@@ -41,9 +45,44 @@ std::string BoundedChild::Outcome::describe() const
     return "could not be run";
 }
 
+namespace {
+
+std::string firstLine(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The names of this process's threads that a library started and named.
+std::string helperThreads()
+{
+    std::string program = firstLine("/proc/self/comm");
+    std::string helpers;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = firstLine(it->path() / "comm");
+        if (!name.empty() && name != program)
+            helpers += (helpers.empty() ? "" : ", ") + name;
+    }
+    return helpers;
+}
+
+} // namespace
+
 BoundedChild::Outcome BoundedChild::run(const std::function<bool()>& work, Limits limits)
 {
     Outcome outcome;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wallSeconds);
+    for (std::string helpers = helperThreads(); !helpers.empty(); helpers = helperThreads()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            outcome.busy = helpers;
+            return outcome;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     pid_t child = ::fork();
     if (child < 0)
         return outcome;
@@ -65,7 +104,7 @@ BoundedChild::Outcome BoundedChild::run(const std::function<bool()>& work, Limit
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wallSeconds);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wallSeconds);
     for (;;) {
         pid_t ended = ::waitpid(child, &status, WNOHANG);
         if (ended == child)

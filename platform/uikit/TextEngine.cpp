@@ -8,7 +8,6 @@ namespace ui {
 
 namespace {
 
-// Each thread has its own font map and context: pango's font maps are not safe to share.
 // Each thread has its own font map and context: pango's font maps are not safe to share. The context
 // goes first, as it was made from the map.
 struct ContextHolder
