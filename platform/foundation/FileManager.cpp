@@ -58,12 +58,16 @@ bool fail(Ref<Error>* error, int code, const std::string& path, bool writing)
     return false;
 }
 
-// An error for a file that is there but is not read, with the POSIX error closest to the reason.
-Ref<Error> refusal(const std::string& path, long code, int posixCode, const std::string& why)
+// An error for a file that is there but is not read or written, with the POSIX error closest to the reason.
+Ref<Error> refusal(const std::string& path, long code, int posixCode, const std::string& why,
+                   bool writing = false)
 {
     auto info = MutableDictionary::make();
     info->setObject(String::make(path), FilePathErrorKey);
-    info->setObject(String::make("The file could not be read: " + why), LocalizedDescriptionKey);
+    info->setObject(
+        String::make(
+            std::string(writing ? "The file could not be written: " : "The file could not be read: ") + why),
+        LocalizedDescriptionKey);
     info->setObject(Error::withDescription(POSIXErrorDomain, posixCode, std::strerror(posixCode)),
                     UnderlyingErrorKey);
     return Error::make(CocoaErrorDomain, code, info);
@@ -390,6 +394,66 @@ Ref<Data> FileManager::contentsAtPath(const std::string& path, const ReadOptions
         bytes.insert(bytes.end(), buffer, buffer + count);
     }
     return Data::make(std::move(bytes));
+}
+
+bool FileManager::isForeignItemAtPath(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_nlink > 1);
+}
+
+bool FileManager::appendToFile(const std::string& path, std::string_view bytes, Ref<Error>* error,
+                               mode_t mode)
+{
+    // Never blocking and never through a link: a pipe would wait for a reader, a link may lead anywhere.
+    FileDescriptor fd(::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode));
+    struct stat info;
+    if (fd.get() < 0) {
+        // A link, or a pipe that no one reads, is not opened: said as what it is rather than as the open's
+        // error.
+        int code = errno;
+        if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            setError(error,
+                     refusal(path, FileWriteUnknownError, code, "it is a link, which is not followed", true));
+        else if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            setError(error, refusal(path, FileWriteUnknownError, code,
+                                    std::string("it is ") + kindOf(info.st_mode) + ", not a file", true));
+        else
+            fail(error, code, path, true);
+        return false;
+    }
+    if (::fstat(fd.get(), &info) != 0)
+        return fail(error, errno, path, true);
+    if (!S_ISREG(info.st_mode)) {
+        setError(error, refusal(path, FileWriteUnknownError, S_ISDIR(info.st_mode) ? EISDIR : EINVAL,
+                                std::string("it is ") + kindOf(info.st_mode) + ", not a file", true));
+        return false;
+    }
+    // Written through, it would change the file under its other name, which may be anyone's.
+    if (info.st_nlink > 1) {
+        setError(error, refusal(path, FileWriteUnknownError, EMLINK, "it has another name too", true));
+        return false;
+    }
+    if ((info.st_mode & 07777 & ~mode) != 0 && ::fchmod(fd.get(), info.st_mode & mode & 07777) != 0)
+        return fail(error, errno, path, true);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            int code = written < 0 ? errno : EIO;
+            // A part written is taken back, unless another writer has appended since.
+            struct stat now;
+            if (done > 0 && ::fstat(fd.get(), &now) == 0 &&
+                now.st_size == info.st_size + static_cast<off_t>(done))
+                (void)::ftruncate(fd.get(), info.st_size);
+            return fail(error, code, path, true);
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 std::optional<std::string> FileManager::stringWithContentsOfFile(const std::string& path, Ref<Error>* error)

@@ -95,6 +95,16 @@ public:
     static bool writeAtomically(const std::string& path, const Data& data, Ref<Error>* error = nullptr,
                                 mode_t mode = 0644);
 
+    // Appends the bytes to the file in one write, so that a reader sees all of them or none, and makes the
+    // file with `mode` when nothing is there; a wider mode of the file there is narrowed to it. Only a
+    // regular file with no other name is written: a link (never followed), a folder, a pipe or a device, and
+    // a file that is also another file's name, are refused at once, and isForeignItemAtPath then says so.
+    static bool appendToFile(const std::string& path, std::string_view bytes, Ref<Error>* error = nullptr,
+                             mode_t mode = 0600);
+    // Whether something that is not a regular file with no other name stands at the path: a link (one that
+    // leads nowhere included), a folder, a pipe, a device or a socket, or a file with another name too.
+    static bool isForeignItemAtPath(const std::string& path);
+
     // Moves what stands at the path (a file, a link as the link it is, a pipe, a folder) out of the way to
     // the first free name of "name.TAG.ext", "name.TAG-2.ext" and on in the same folder ("name.TAG" when the
     // name has no extension), so that nothing written at the path later replaces it. Nothing is ever

@@ -3,6 +3,9 @@
 #include "foundation/Ascii.h"
 #include "foundation/ClassRegistry.h"
 #include "foundation/Clock.h"
+#include "foundation/Error.h"
+#include "foundation/FileManager.h"
+#include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Sandbox.h"
@@ -14,12 +17,7 @@
 #include "uikit/Window.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
+#include <string>
 
 namespace ui {
 namespace {
@@ -38,35 +36,25 @@ std::string schemeOf(const std::string& url)
     return scheme;
 }
 
-// Appends one line to the log by writing the whole file anew beside it and renaming it into place, so a
-// reader never sees half a line.
-void appendLineAtomically(const std::filesystem::path& path, const std::string& line)
+// Appends one line to the log of addresses handed to the device, in one write, so that a reader never sees
+// half a line and an append costs the line alone. What stands in the log's place and is no file of the
+// device's own (a pipe, a link, a device) is set aside, and a new log started.
+void appendToLog(const std::string& folder, const std::string& name, const std::string& line)
 {
-    std::string content;
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream read;
-        read << in.rdbuf();
-        content = read.str();
-    }
-    content += line;
-    content += '\n';
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    auto temporary = path;
-    temporary += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, ignored);
+    std::string path = folder + "/" + name;
+    ns::FileManager::createDirectoryAtPath(folder, true, nullptr, 0700);
+    ns::Ref<ns::Error> error;
+    if (ns::FileManager::appendToFile(path, line + "\n", &error))
+        return;
+    std::string why = error ? error->localizedDescription() : std::string("unknown error");
+    if (ns::FileManager::isForeignItemAtPath(path)) {
+        ns::log("%s was not written (%s); %s", name, why,
+                ns::FileManager::setItemAsideSaying(path, "damaged"));
+        if (ns::FileManager::appendToFile(path, line + "\n", &error))
             return;
-        }
+        why = error ? error->localizedDescription() : std::string("unknown error");
     }
-    std::filesystem::rename(temporary, path, ignored);
-    if (ignored)
-        std::filesystem::remove(temporary, ignored);
+    ns::log("%s could not be written: %s", name, why);
 }
 
 } // namespace
@@ -248,7 +236,7 @@ bool Application::openURL(const std::string& url)
     if (!canOpenURL(url))
         return false;
     m_openedURLs.push_back(url);
-    appendLineAtomically(std::filesystem::path(ns::Sandbox::devicePath()) / "opened-urls.log", url);
+    appendToLog(ns::Sandbox::devicePath(), "opened-urls.log", url);
     if (m_openURLObserver)
         m_openURLObserver(url);
     return true;

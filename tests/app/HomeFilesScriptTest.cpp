@@ -48,6 +48,8 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
         std::string aside; // where the pipe is kept
         std::string says;  // in velmo's log
         std::string script;
+        bool link = false;   // a link to /dev/zero in its place, not a pipe
+        std::string holds{}; // what a new file in its place holds after the run
     } rows[] = {
         {"the preferences", "Library/Preferences/com.velmo.speeddial.plist",
          "Library/Preferences/com.velmo.speeddial.corrupt.plist", "it is a pipe, not a file", "wait 1\n"},
@@ -57,6 +59,11 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
          "wait 1\n"},
         {"a tile's image", "Documents/image001.png", "Documents/image001.damaged.png",
          "it is a pipe, not a file", "wait 1\ndump\n"},
+        {"the addresses handed to the device", "Device/opened-urls.log", "Device/opened-urls.damaged.log",
+         "it is a pipe, not a file", "wait 0.5\npress heart\nwait 0.5\n", false, "itms-apps://"},
+        {"a device linked in place of the addresses handed on", "Device/opened-urls.log",
+         "Device/opened-urls.damaged.log", "it is a link, which is not followed",
+         "wait 0.5\npress heart\nwait 0.5\n", true, "itms-apps://"},
     };
     std::string board =
         ns::FileManager::stringWithContentsOfFile(std::string(VELMO_FIXTURES) + "/board/main-small.xml")
@@ -71,15 +78,24 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
         ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(place.substr(0, place.rfind('/')), true));
         ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(device + "/Documents", true));
         ASSERT_TRUE(ns::FileManager::writeAtomically(device + "/Documents/main.xml", board));
-        ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+        if (row.link)
+            ASSERT_EQ(::symlink("/dev/zero", place.c_str()), 0);
+        else
+            ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
 
         VelmoRun run = runGuarded(home, row.script, "--home '" + device + "'");
         ASSERT_NE(run.status, TimedOut) << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(row.aside.substr(row.aside.rfind('/') + 1)), std::string::npos) << run.err;
-        EXPECT_EQ(fs::symlink_status(device + "/" + row.aside).type(), fs::file_type::fifo);
+        EXPECT_EQ(fs::symlink_status(device + "/" + row.aside).type(),
+                  row.link ? fs::file_type::symlink : fs::file_type::fifo);
         EXPECT_NE(fs::symlink_status(place).type(), fs::file_type::fifo);
+        if (!row.holds.empty()) {
+            EXPECT_EQ(fs::symlink_status(place).type(), fs::file_type::regular);
+            EXPECT_EQ(modeOf(place), 0600u);
+            EXPECT_EQ(ns::FileManager::stringWithContentsOfFile(place).value_or("").rfind(row.holds, 0), 0u);
+        }
     }
 }
 

@@ -155,6 +155,63 @@ TEST(FileManager, ReadsOnlyARegularFileWithinTheBoundAndNeverWaits)
     EXPECT_EQ(std::filesystem::read_symlink(zero), "/dev/zero");
 }
 
+// A log is appended to line by line: a new file is the user's alone, a wider one is narrowed, and nothing
+// but a regular file with one name is written, nor waited on.
+TEST(FileManager, AppendsOnlyToARegularFileWithOneNameAndNeverWaits)
+{
+    testkit::TemporaryHome home;
+    std::string made = home.file("made.log"), open = home.file("open.log");
+    ASSERT_TRUE(FileManager::appendToFile(made, "one\n"));
+    ASSERT_TRUE(FileManager::appendToFile(made, "two\n"));
+    ASSERT_TRUE(FileManager::writeAtomically(open, "old\n", nullptr, 0644));
+    ASSERT_TRUE(FileManager::appendToFile(open, "new\n"));
+    EXPECT_EQ(FileManager::stringWithContentsOfFile(made), "one\ntwo\n");
+    EXPECT_EQ(FileManager::stringWithContentsOfFile(open), "old\nnew\n");
+    for (const auto& path : {made, open}) {
+        EXPECT_EQ(FileManager::attributesOfItemAtPath(path)->mode, 0600u) << path;
+        EXPECT_FALSE(FileManager::isForeignItemAtPath(path)) << path;
+    }
+
+    std::string other = home.file("other"), pipe = home.file("pipe"), zero = home.file("zero"),
+                toFile = home.file("to-file"), nowhere = home.file("nowhere"), twin = home.file("twin");
+    ASSERT_TRUE(FileManager::writeAtomically(other, "someone else's\n"));
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    ASSERT_EQ(::symlink(other.c_str(), toFile.c_str()), 0);
+    ASSERT_EQ(::symlink(home.file("missing").c_str(), nowhere.c_str()), 0);
+    ASSERT_EQ(::link(other.c_str(), twin.c_str()), 0);
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        const char* says;
+    } rows[] = {
+        {"a pipe", pipe, "it is a pipe, not a file"},
+        {"a link to a device", zero, "it is a link, which is not followed"},
+        {"a link to a file", toFile, "it is a link, which is not followed"},
+        {"a link to nothing", nowhere, "it is a link, which is not followed"},
+        {"a folder", home.path(), "it is a folder, not a file"},
+        {"another name of a file", twin, "it has another name too"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto outcome = testkit::BoundedChild::run([&] { return !FileManager::appendToFile(row.path, "x\n"); },
+                                                  {.cpuSeconds = 10, .wallSeconds = 20});
+        EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.describe();
+        if (!outcome.exited || outcome.status != 0)
+            continue; // it hung or wrote: not to be tried in this process
+        Ref<Error> error;
+        EXPECT_FALSE(FileManager::appendToFile(row.path, "x\n", &error));
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->localizedDescription().find(row.says), std::string::npos)
+            << error->localizedDescription();
+        EXPECT_TRUE(FileManager::isForeignItemAtPath(row.path));
+    }
+    EXPECT_EQ(FileManager::stringWithContentsOfFile(other), "someone else's\n");
+    EXPECT_FALSE(FileManager::itemExistsAtPath(home.file("missing")));
+    EXPECT_EQ(std::filesystem::symlink_status(pipe).type(), std::filesystem::file_type::fifo);
+}
+
 // What cannot be read is moved out of the way whole, as what it is, under a name no earlier one has.
 TEST(FileManager, SetsAsideWhatStandsAtAPathUnderAFreeName)
 {
