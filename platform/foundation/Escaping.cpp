@@ -96,4 +96,29 @@ void appendXMLEscaped(std::string& out, std::string_view text, bool quotes)
     }
 }
 
+std::string droppingCharactersXMLCannotHold(std::string_view text, std::size_t* dropped)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+            ++count;
+            continue;
+        }
+        // U+FFFE and U+FFFF, as UTF-8.
+        if (byte == 0xEF && text.size() - i >= 3 && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+            ++count;
+            i += 2;
+            continue;
+        }
+        out += text[i];
+    }
+    if (dropped)
+        *dropped = count;
+    return out;
+}
+
 } // namespace ns

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,10 @@ bool hasValidPercentEscapes(std::string_view text);
 
 // "&", "<" and ">" as entities, and '"' too when `quotes` is set (text inside an attribute).
 void appendXMLEscaped(std::string& out, std::string_view text, bool quotes);
+
+// The text without the characters that no XML 1.0 document can hold, escaped or not: the controls but tab,
+// line feed and carriage return, and U+FFFE and U+FFFF. Every other byte stays; `dropped` counts those left
+// out.
+std::string droppingCharactersXMLCannotHold(std::string_view text, std::size_t* dropped = nullptr);
 
 } // namespace ns

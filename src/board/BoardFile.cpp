@@ -6,6 +6,7 @@
 #include "ddxml/DDXMLElement.h"
 #include "foundation/Array.h"
 #include "foundation/Ascii.h"
+#include "foundation/Escaping.h"
 #include "foundation/FileManager.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -83,6 +84,13 @@ ns::Ref<ui::Color> colorFromText(const std::string& text)
     return ui::Color::colorWithRed(c[0], c[1], c[2], c[3]);
 }
 
+// A tile's text as the board file holds it: a character that XML cannot hold would make the whole file one
+// that is never read back, so it is left out (the screen does not draw it either).
+std::string xmlText(const std::optional<std::string>& text)
+{
+    return ns::droppingCharactersXMLCannotHold(text.value_or(""));
+}
+
 ns::Ref<DDXMLNode> attribute(const char* name, float value)
 {
     return DDXMLNode::attributeWithName(name, ns::format("%f", value));
@@ -144,33 +152,6 @@ CrowdedTag mostCrowdedTag(std::string_view text)
     return most;
 }
 
-// What makes a board file's text one that is not read, checked before the parse: the reader refuses it, and
-// the writer never writes it, so that a board saved is a board read back.
-std::optional<std::string> problemOfText(std::string_view text)
-{
-    if (text.size() > BoardFile::MaxFileSize)
-        return ns::format("it holds %zu bytes, far beyond any board (at most %lld)", text.size(),
-                          static_cast<long long>(BoardFile::MaxFileSize));
-    if (ns::trimWhitespaceAndNewlines(text).empty())
-        return std::string("it is empty");
-    if (std::size_t bad = ns::invalidUtf8Offset(text); bad != std::string_view::npos) {
-        auto [line, column] = lineAndColumn(text, bad);
-        return ns::format("it is not UTF-8 text: the byte 0x%02x at line %d, column %d is not UTF-8",
-                          static_cast<unsigned>(static_cast<unsigned char>(text[bad])), line, column);
-    }
-    // Entities and default attributes are declared in a document type, and a board file never has one:
-    // refused before the parse, so that no entity is ever expanded and no declaration is ever read.
-    if (text.find("<!DOCTYPE") != std::string_view::npos)
-        return std::string("it declares a document type, which a board file never has");
-    if (auto crowded = mostCrowdedTag(text); crowded.attributes > MaxAttributesPerElement) {
-        auto [line, column] = lineAndColumn(text, crowded.offset);
-        return ns::format("line %d, column %d: an element carries %zu attributes, far beyond any board "
-                          "(at most %zu)",
-                          line, column, crowded.attributes, MaxAttributesPerElement);
-    }
-    return std::nullopt;
-}
-
 // The parsed board file, or nothing and what is wrong with it and where.
 ns::Ref<DDXMLDocument> readBoardDocument(const std::string& path, std::string& problem)
 {
@@ -204,12 +185,17 @@ ns::Ref<DDXMLDocument> readBoardDocument(const std::string& path, std::string& p
             "it could not be read: " + (error ? error->localizedDescription() : std::string("unknown error"));
         return nullptr;
     }
-    std::string_view text = data->view();
-    if (auto refused = problemOfText(text)) {
+    // An earlier version wrote a contact's control characters as they were, and the file could then not
+    // be read at all: they are left out, and the board is read as it was saved.
+    std::size_t dropped = 0;
+    std::string text = ns::droppingCharactersXMLCannotHold(data->view(), &dropped);
+    if (dropped > 0)
+        ns::log("main.xml holds %zu characters that XML cannot hold; they are left out", dropped);
+    if (auto refused = BoardFile::problemOfText(text)) {
         problem = std::move(*refused);
         return nullptr;
     }
-    auto document = DDXMLDocument::initWithXMLString(std::string(text), 0, &error);
+    auto document = DDXMLDocument::initWithXMLString(text, 0, &error);
     if (!document) {
         auto parseError = DDXMLNode::lastError();
         auto where = DDXMLNode::lastErrorPosition();
@@ -261,6 +247,31 @@ BoardFile::BoardFile(TileMaker makeTile) : m_makeTile(std::move(makeTile))
 {
 }
 
+std::optional<std::string> BoardFile::problemOfText(std::string_view text)
+{
+    if (text.size() > BoardFile::MaxFileSize)
+        return ns::format("it holds %zu bytes, far beyond any board (at most %lld)", text.size(),
+                          static_cast<long long>(BoardFile::MaxFileSize));
+    if (ns::trimWhitespaceAndNewlines(text).empty())
+        return std::string("it is empty");
+    if (std::size_t bad = ns::invalidUtf8Offset(text); bad != std::string_view::npos) {
+        auto [line, column] = lineAndColumn(text, bad);
+        return ns::format("it is not UTF-8 text: the byte 0x%02x at line %d, column %d is not UTF-8",
+                          static_cast<unsigned>(static_cast<unsigned char>(text[bad])), line, column);
+    }
+    // Entities and default attributes are declared in a document type, and a board file never has one:
+    // refused before the parse, so that no entity is ever expanded and no declaration is ever read.
+    if (text.find("<!DOCTYPE") != std::string_view::npos)
+        return std::string("it declares a document type, which a board file never has");
+    if (auto crowded = mostCrowdedTag(text); crowded.attributes > MaxAttributesPerElement) {
+        auto [line, column] = lineAndColumn(text, crowded.offset);
+        return ns::format("line %d, column %d: an element carries %zu attributes, far beyond any board "
+                          "(at most %zu)",
+                          line, column, crowded.attributes, MaxAttributesPerElement);
+    }
+    return std::nullopt;
+}
+
 std::string BoardFile::path()
 {
     return ns::Sandbox::documentsPath() + "/main.xml";
@@ -269,10 +280,10 @@ std::string BoardFile::path()
 ns::Ref<DDXMLElement> BoardFile::xmlFromTouchImageView(const TouchImageView& tile)
 {
     auto floor = DDXMLNode::elementWithName("floor");
-    floor->addChild(DDXMLNode::elementWithName("background", tile.imageName().value_or("")));
-    floor->addChild(DDXMLNode::elementWithName("type", tile.type().value_or("")));
-    floor->addChild(DDXMLNode::elementWithName("parameters", tile.parameters().value_or("")));
-    floor->addChild(DDXMLNode::elementWithName("title", tile.title().value_or("")));
+    floor->addChild(DDXMLNode::elementWithName("background", xmlText(tile.imageName())));
+    floor->addChild(DDXMLNode::elementWithName("type", xmlText(tile.type())));
+    floor->addChild(DDXMLNode::elementWithName("parameters", xmlText(tile.parameters())));
+    floor->addChild(DDXMLNode::elementWithName("title", xmlText(tile.title())));
     floor->addChild(DDXMLNode::elementWithName("id", ns::format("%d", tile.id())));
 
     auto center = DDXMLNode::elementWithName("center");
@@ -281,7 +292,7 @@ ns::Ref<DDXMLElement> BoardFile::xmlFromTouchImageView(const TouchImageView& til
     floor->addChild(center);
 
     auto badge = DDXMLNode::elementWithName("badge");
-    badge->addAttribute(DDXMLNode::attributeWithName("string", tile.badgeString().value_or("")));
+    badge->addAttribute(DDXMLNode::attributeWithName("string", xmlText(tile.badgeString())));
     if (tile.badgeColor()) {
         float r = 0, g = 0, b = 0, a = 0;
         tile.badgeColor()->getRed(&r, &g, &b, &a);

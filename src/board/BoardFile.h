@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 class DDXMLElement;
@@ -50,6 +52,9 @@ public:
     Written write(const TouchImageView& background);
     // What `write` writes.
     static std::string textOfBoard(const TouchImageView& background);
+    // What makes a board file's text one that is not read, checked before the parse: the reader refuses
+    // it, and the writer never writes it, so that a board saved is a board read back.
+    static std::optional<std::string> problemOfText(std::string_view text);
     // Whether the last read found a file it could neither read nor set aside, which no write replaces.
     bool keepsUnreadableFile() const { return m_keepUnreadableFile; }
 

@@ -185,4 +185,32 @@ TEST(BoardFileScript, ABoardThatWouldBeWrittenTooLargeToReadBackIsNotSaved)
     EXPECT_FALSE(ns::FileManager::itemExistsAtPath(documents + "/main.xml.unreadable"));
 }
 
+// A person whose name holds characters that no XML document holds, picked for a tile from the people list:
+// the board saved then was refused whole at the next start, which showed the default board without a word.
+// The characters never reach the file, and the board comes back as it was picked.
+TEST(BoardFileScript, APersonWithAControlCharacterInTheNameLeavesABoardThatReadsBack)
+{
+    testkit::TemporaryHome home;
+    std::string contacts = home.file("contacts.vcf");
+    ASSERT_TRUE(ns::FileManager::writeAtomically(
+        contacts, std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Bell\x01X\xef\xbf\xbf;Ann;;;\r\n"
+                              "TEL;TYPE=CELL:+46 70 111\r\nEND:VCARD\r\n")));
+    VelmoRun picked =
+        runScript(home, "wait 0.5\ntap 55 98\nawait +46 70 111\npress +46 70 111\nwait 1\ndump\n",
+                  {.options = "--contacts '" + contacts + "'"});
+    ASSERT_EQ(picked.status, 0) << picked.err;
+    ASSERT_NE(picked.out.find(" Ann\"\n"), std::string::npos) << picked.out;
+    std::string saved = read(home.file("device/Documents/main.xml"));
+    EXPECT_NE(saved.find("<title>BellX Ann</title>"), std::string::npos) << saved;
+
+    VelmoRun again = runScript(home, "dump\n");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err.find("could not be read"), std::string::npos) << again.err;
+    EXPECT_FALSE(ns::FileManager::itemExistsAtPath(home.file("device/Documents/main.xml.unreadable")));
+    EXPECT_NE(again.out.find("TouchImageView (10 53; 90 90)\n      UILabel (23 90; 44 12) \"BellX Ann\""),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(read(home.file("device/Documents/main.xml")), saved);
+}
+
 } // namespace

@@ -611,6 +611,58 @@ TEST_F(BoardFileTest, ATitleIsBounded)
     EXPECT_TRUE(ns::isValidUtf8(*kept));
 }
 
+// A character that no XML document holds (a contact's control character, say) made the saved board one that
+// the next start refused whole: it is left out of the file, every other character is kept, and a file that
+// an earlier version saved with one reads as the board it was.
+TEST_F(BoardFileTest, ACharacterXMLCannotHoldNeverReachesTheFileAndOneSavedEarlierIsLeftOut)
+{
+    struct Row
+    {
+        const char* name;
+        std::string character;
+    } rows[] = {
+        {"U+0001", "\x01"}, {"backspace", "\x08"},      {"vertical tab", "\x0b"},   {"escape", "\x1b"},
+        {"U+001F", "\x1f"}, {"U+FFFE", "\xef\xbf\xbe"}, {"U+FFFF", "\xef\xbf\xbf"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string c = row.character;
+        auto board = loadBoard();
+        auto tile = board->mainTouchImageView()->children()[0];
+        tile->setTitle("Bell" + c + "X Ann\t\xc3\xa9");
+        tile->setParameters("tel:+46" + c + "70");
+        tile->setBadgeString("mo" + c + "bile");
+        board->saveXML(nullptr);
+        std::string saved = boardText();
+        EXPECT_EQ(saved.find(c), std::string::npos);
+
+        ns::LogCapture log;
+        auto again = loadBoard()->mainTouchImageView()->children()[0];
+        EXPECT_FALSE(log.contains("could not be read")) << lines(log);
+        EXPECT_EQ(again->title(), "Bell"
+                                  "X Ann\t\xc3\xa9");
+        EXPECT_EQ(again->parameters(), "tel:+4670");
+        EXPECT_EQ(again->badgeString(), "mobile");
+        EXPECT_EQ(boardText(), saved);
+
+        // As an earlier version saved it: the characters as they were.
+        std::string earlier = saved;
+        earlier.replace(earlier.find("BellX"), 5, "Bell" + c + "X");
+        earlier.replace(earlier.find("mobile"), 6, "mo" + c + "bile");
+        writeBoard(earlier);
+        log.clear();
+        again = loadBoard()->mainTouchImageView()->children()[0];
+        EXPECT_TRUE(log.contains("main.xml holds 2 characters that XML cannot hold; they are left out"))
+            << lines(log);
+        EXPECT_EQ(again->title(), "Bell"
+                                  "X Ann\t\xc3\xa9");
+        EXPECT_EQ(again->badgeString(), "mobile");
+        EXPECT_EQ(boardText(), saved);
+        EXPECT_FALSE(ns::FileManager::itemExistsAtPath(VelmoViewController::boardFilePath() + ".unreadable"));
+        ASSERT_TRUE(ns::FileManager::removeItemAtPath(VelmoViewController::boardFilePath()));
+    }
+}
+
 // The hostile files run in a child process that the kernel holds to a time and a memory bound; the parent
 // then looks at what the child left on disk.
 TEST_F(BoardFileTest, HostileFilesLoadWithinATimeAndMemoryBound)
