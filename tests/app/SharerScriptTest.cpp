@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -648,48 +649,85 @@ TEST_F(OfflineScript, TwoProcessesQueueingAtOnceKeepEveryShare)
     EXPECT_EQ(shares, expected);
 }
 
-// One byte changed in a queued share's record costs that share only: those after it, and one queued after
-// the damage, all arrive once the network is back.
-TEST_F(OfflineScript, ADamagedRecordOfTheQueueCostsOnlyItsShare)
+// A byte changed in a queued share's record costs that share at most: a changed length, even that of the
+// last record, which looks like a record that a kill cut short, costs none. Those after it, and one queued
+// after the damage, all arrive once the network is back, and the damaged journal is kept aside.
+TEST_F(OfflineScript, ADamagedRecordOfTheQueueCostsAtMostItsShare)
 {
     auto shareOffline = [](const char* page) {
         return ns::format("share SHKPinboard http://example.com/%s Page\nwait 0.5\npress Send to Pinboard\n"
                           "wait 0.5\nalert Close\n",
                           page);
     };
-    VelmoRun run =
-        runTrusted(home, configuration,
-                   signInThroughTheBoard() + "press Send to Pinboard\nawait Saved!\nnetwork off\n" +
-                       shareOffline("one") + shareOffline("two") + shareOffline("three"));
-    ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_EQ(queuedEntries(home), 3u);
+    // Each changes the journal of three queued shares.
+    struct Row
+    {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        std::multiset<std::string> sent;
+    } rows[] = {
+        {"a byte of the second record's share",
+         [](std::string& journal) {
+             std::size_t page = journal.find("example.com/two");
+             ASSERT_NE(page, std::string::npos);
+             journal[page + 12] = 'T';
+         },
+         {"one", "three", "four"}},
+        {"a digit of the second record's length",
+         [](std::string& journal) {
+             std::size_t second = journal.find("\n+ ");
+             ASSERT_NE(second, std::string::npos);
+             char& digit = journal[second + 3];
+             digit = digit == '1' ? '2' : '1';
+         },
+         {"one", "two", "three", "four"}},
+        {"the last record's length raised by one",
+         [](std::string& journal) {
+             std::size_t last = journal.rfind("\n+ ") + 3;
+             std::size_t end = journal.find(' ', last);
+             journal.replace(last, end - last,
+                             std::to_string(std::stoul(journal.substr(last, end - last)) + 1));
+         },
+         {"one", "two", "three", "four"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome fresh;
+        VelmoRun run =
+            runTrusted(fresh, configuration,
+                       signInThroughTheBoard() + "press Send to Pinboard\nawait Saved!\nnetwork off\n" +
+                           shareOffline("one") + shareOffline("two") + shareOffline("three"));
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(queuedEntries(fresh), 3u);
 
-    // A digit of the second record's length.
-    std::string journal = home.file("device/Library/Caches/SHK/SHKOfflineQueue.journal");
-    auto bytes = ns::FileManager::stringWithContentsOfFile(journal);
-    ASSERT_TRUE(bytes);
-    std::size_t second = bytes->find("\n+ ");
-    ASSERT_NE(second, std::string::npos);
-    char& digit = (*bytes)[second + 3];
-    digit = digit == '1' ? '2' : '1';
-    ASSERT_TRUE(ns::FileManager::writeAtomically(journal, *bytes));
+        std::string journal = fresh.file("device/Library/Caches/SHK/SHKOfflineQueue.journal");
+        auto bytes = ns::FileManager::stringWithContentsOfFile(journal);
+        ASSERT_TRUE(bytes);
+        row.damage(*bytes);
+        ASSERT_TRUE(ns::FileManager::writeAtomically(journal, *bytes));
 
-    run = runTrusted(home, configuration, "network off\n" + shareOffline("four"));
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;
-    EXPECT_TRUE(ns::FileManager::fileExistsAtPath(
-        home.file("device/Library/Caches/SHK/SHKOfflineQueue.corrupt.journal")));
+        // Started online, then offline: what was read of the queue goes at the start, the new share later.
+        std::size_t before = server.requests().size();
+        run = runTrusted(fresh, configuration, "network off\n" + shareOffline("four"));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;
+        EXPECT_EQ(ns::FileManager::stringWithContentsOfFile(
+                      fresh.file("device/Library/Caches/SHK/SHKOfflineQueue.corrupt.journal")),
+                  *bytes);
 
-    run = runTrusted(home, configuration, "wait 20\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    std::multiset<std::string> sent;
-    for (const auto& request : server.requests()) {
-        std::size_t from = request.target.find("%2F%2Fexample.com%2F");
-        if (from != std::string::npos)
-            sent.insert(request.target.substr(from + 20, request.target.find('&', from) - from - 20));
+        run = runTrusted(fresh, configuration, "wait 20\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::multiset<std::string> sent;
+        auto requests = server.requests();
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            const std::string& target = requests[i].target;
+            std::size_t from = target.find("%2F%2Fexample.com%2F");
+            if (from != std::string::npos)
+                sent.insert(target.substr(from + 20, target.find('&', from) - from - 20));
+        }
+        EXPECT_EQ(sent, row.sent);
+        EXPECT_EQ(queuedEntries(fresh), 0u);
     }
-    EXPECT_EQ(sent, (std::multiset<std::string>{"one", "three", "four"}));
-    EXPECT_EQ(queuedEntries(home), 0u);
 }
 
 // A keychain file that cannot be read is set aside, the user is told once that the logins are gone, and

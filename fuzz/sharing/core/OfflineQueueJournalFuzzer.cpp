@@ -1,11 +1,12 @@
 // The offline queue's journal as a start finds it on disk: the scan may not crash, every record and every
-// skipped span lies inside the bytes, in order and without overlap, and whatever follows the last whole
-// record is a torn one. Each record's payload is decoded as a replay decodes it. A journal without damage
-// reads the same once its torn tail is cut and a record is appended, as the queue's next write does.
+// skipped span lies inside the bytes, in order and without overlap, and together they cover the whole
+// journal, so that nothing is cut unseen. Each record's payload is decoded as a replay decodes it. A journal
+// without damage reads the same once a record is appended, as the queue's next write does.
 #include "foundation/Dictionary.h"
 #include "foundation/PropertyList.h"
 #include "sharing/core/SHKOfflineQueueJournal.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,26 +39,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     std::string_view journal(reinterpret_cast<const char*>(data), size);
     SHKJournalScan scan = SHKScanJournal(journal);
-    check(scan.end <= journal.size());
-    check(scan.damaged == !scan.skipped.empty());
+    check(scan.skipped.empty() || scan.damaged);
 
-    // Records and skipped spans, taken in order of their start, cover [0, end) exactly.
+    // Records and skipped spans, taken in order of their start, cover the journal exactly.
     std::size_t covered = 0;
     auto skipped = scan.skipped.begin();
     auto passSkipped = [&](std::size_t upTo) {
         for (; skipped != scan.skipped.end() && skipped->start < upTo; ++skipped) {
             check(skipped->start == covered && skipped->length > 0);
-            check(skipped->length <= scan.end - skipped->start);
+            check(skipped->length <= journal.size() - skipped->start);
             covered = skipped->start + skipped->length;
         }
     };
     for (const SHKJournalRecord& record : scan.records) {
         passSkipped(record.start);
-        check(record.start == covered && record.start < record.end && record.end <= scan.end);
+        check(record.start == covered && record.start < record.end && record.end <= journal.size());
         check(record.holds && (record.kind == '+' || record.kind == '-'));
+        check(!record.reframed || scan.damaged);
         check(record.payload.data() >= journal.data() + record.start &&
-              record.payload.data() + record.payload.size() < journal.data() + record.end);
-        check(journal[record.end - 1] == '\n');
+              record.payload.data() + record.payload.size() <= journal.data() + record.end);
+        // Only a record read whole despite its framing may lack its closing line feed.
+        check(record.reframed ||
+              (journal[record.end - 1] == '\n' &&
+               record.payload.data() + record.payload.size() < journal.data() + record.end));
         covered = record.end;
 
         // A removal names its entry by the whole payload; an addition is an entry's property list.
@@ -68,29 +72,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             dictionary->stringForKey("uid");
     }
     passSkipped(journal.size());
-    check(skipped == scan.skipped.end() && covered == scan.end);
-
-    // What the scan leaves is the torn beginning of one record.
-    if (scan.end < journal.size()) {
-        check(SHKIsTornJournalRecord(journal.substr(scan.end)));
-        check(!SHKJournalRecordAt(journal, scan.end));
-    }
+    check(skipped == scan.skipped.end() && covered == journal.size());
+    check(scan.damaged == (!scan.skipped.empty() || std::any_of(scan.records.begin(), scan.records.end(),
+                                                                [](const auto& r) { return r.reframed; })));
 
     // Every record framed again by the writer reads back alone and whole.
     for (const SHKJournalRecord& record : scan.records) {
         std::string framed;
         SHKAppendJournalRecord(framed, record.kind, record.payload);
         SHKJournalScan again = SHKScanJournal(framed);
-        check(!again.damaged && again.end == framed.size() && again.records.size() == 1);
+        check(!again.damaged && again.records.size() == 1 && again.records[0].end == framed.size());
         check(again.records[0].kind == record.kind && again.records[0].payload == record.payload);
     }
 
-    // The queue cuts the torn tail before its next record, and only when nothing was damaged.
+    // The queue's next record goes after a journal without damage, which then reads the same before it.
     if (!scan.damaged) {
-        std::string next(journal.substr(0, scan.end));
+        std::string next(journal);
         SHKAppendJournalRecord(next, '-', "uid");
         SHKJournalScan after = SHKScanJournal(next);
-        check(!after.damaged && after.end == next.size());
+        check(!after.damaged);
         check(after.records.size() == scan.records.size() + 1 &&
               sameRecords(scan, after, scan.records.size()));
         check(after.records.back().kind == '-' && after.records.back().payload == "uid");

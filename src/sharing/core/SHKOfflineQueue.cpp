@@ -223,6 +223,9 @@ SHKJournalScan replayJournal(QueueState& state, std::string_view journal)
     };
     for (const SHKJournalRecord& record : scan.records) {
         logSkippedBefore(record.start);
+        if (record.reframed)
+            ns::log("ShareCore: a record of the offline queue's journal was read whole although its length "
+                    "or its closing line feed was damaged");
         applyRecord(state, record);
     }
     logSkippedBefore(journal.size());
@@ -307,7 +310,7 @@ bool load(QueueState& state)
     SHKJournalScan replay;
     if (read == JournalRead::Read)
         replay = replayJournal(state, journal->view());
-    state.journalEnd = static_cast<off_t>(replay.end);
+    state.journalEnd = read == JournalRead::Read ? static_cast<off_t>(journal->length()) : 0;
     state.journalDamaged = replay.damaged || (read != JournalRead::Read && read != JournalRead::Missing);
     if (read == JournalRead::Unreadable) {
         // Read again next time; meanwhile nothing of it is cut.
@@ -329,8 +332,9 @@ bool load(QueueState& state)
     return true;
 }
 
-// Appends records to the journal and syncs them, under the lock with the queue loaded; a torn record
-// left by a kill is cut off first. After damage that could not be set aside, they go after all there is.
+// Appends records to the journal and syncs them, under the lock with the queue loaded; what an earlier
+// append of this process left of a record when its write failed is cut off first. After damage that could
+// not be set aside, they go after all there is.
 bool appendToJournal(QueueState& state, const std::string& records)
 {
     std::string path = journalPath(state.folder);

@@ -80,6 +80,38 @@ std::optional<bool> recordHoldsWithin(std::string_view journal, std::size_t at, 
     return SHKJournalHash(record->payload) == hash;
 }
 
+// The record at the offset that runs to `next`, when its header is whole and its hash holds over what lies
+// between the header and `next`, less its closing line feed or not (a payload may end in a line feed of its
+// own): a record whose length was changed, or whose line feed a stopped write left out. Hashed only while
+// the budget lasts.
+std::optional<SHKJournalRecord> recordRunningTo(std::string_view journal, std::size_t at, std::size_t next,
+                                                std::size_t& budget)
+{
+    RecordHeader header;
+    readHeader(journal.substr(at, next - at), header);
+    if (header.size == 0)
+        return std::nullopt;
+    std::string_view payload = journal.substr(at + header.size, next - at - header.size);
+    auto holds = [&](std::string_view candidate) {
+        if (candidate.size() > budget)
+            return false;
+        budget -= candidate.size();
+        return SHKJournalHash(candidate) == header.hash;
+    };
+    if (!payload.empty() && payload.back() == '\n' && holds(payload.substr(0, payload.size() - 1)))
+        payload.remove_suffix(1);
+    else if (!holds(payload))
+        return std::nullopt;
+    SHKJournalRecord record;
+    record.kind = header.kind;
+    record.payload = payload;
+    record.start = at;
+    record.end = next;
+    record.holds = true;
+    record.reframed = true;
+    return record;
+}
+
 std::optional<SHKJournalRecord> framed(std::string_view journal, std::size_t at)
 {
     uint64_t hash = 0;
@@ -115,15 +147,6 @@ std::optional<SHKJournalRecord> SHKJournalRecordAt(std::string_view journal, std
     if (record)
         record->holds = SHKJournalHash(record->payload) == hash;
     return record;
-}
-
-bool SHKIsTornJournalRecord(std::string_view text)
-{
-    RecordHeader header;
-    std::size_t read = readHeader(text, header);
-    if (header.size == 0)
-        return read == text.size();
-    return text.size() - header.size < header.length + 1;
 }
 
 SHKJournalScan SHKScanJournal(std::string_view journal)
@@ -164,13 +187,15 @@ SHKJournalScan SHKScanJournal(std::string_view journal)
             }
         if (spent)
             next = journal.size();
-        else if (next == journal.size() && !record && SHKIsTornJournalRecord(journal.substr(at)))
-            break; // the last record, cut short by a kill
-        scan.skipped.push_back(SHKJournalSpan{at, next - at});
+        // Up to where whole records resume, or to the end: one record whose framing alone is wrong keeps
+        // its share, and anything else is kept aside with the journal, never cut.
         scan.damaged = true;
+        if (auto recovered = recordRunningTo(journal, at, next, budget))
+            scan.records.push_back(*recovered);
+        else
+            scan.skipped.push_back(SHKJournalSpan{at, next - at});
         at = next;
     }
-    scan.end = at;
     scan.hashed = bound - budget;
     return scan;
 }

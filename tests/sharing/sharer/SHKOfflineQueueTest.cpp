@@ -426,14 +426,27 @@ TEST_F(OfflineQueue, AWriteKilledHalfwayLeavesThePreviousQueueWhole)
         EXPECT_EQ(uids(), before);
     }
     // What the killed writes left are temporary files, which the device's start-up removes, and the
-    // journal's cut-off record, which is not read, beside the journal and the lock.
+    // journal's cut-off record, which is not read but kept aside with the journal it ends, beside the list,
+    // the journal and the lock.
     auto names = ns::FileManager::contentsOfDirectoryAtPath(folder());
     ASSERT_TRUE(names);
-    for (const auto& name : *names)
-        EXPECT_TRUE(name == "SHKOfflineQueue.journal" || name == "SHKOfflineQueue.lock" ||
-                    ns::FileManager::isTemporaryFileName(name))
+    std::vector<std::string> aside;
+    for (const auto& name : *names) {
+        if (name.starts_with("SHKOfflineQueue.corrupt"))
+            aside.push_back(name);
+        else
+            EXPECT_TRUE(name == "SHKOfflineQueue.plist" || name == "SHKOfflineQueue.journal" ||
+                        name == "SHKOfflineQueue.lock" || ns::FileManager::isTemporaryFileName(name))
+                << name;
+    }
+    EXPECT_EQ(aside, std::vector<std::string>{"SHKOfflineQueue.corrupt.journal"});
+    for (const auto& name : aside)
+        EXPECT_NE(ns::FileManager::stringWithContentsOfFile(folder() + "/" + name)
+                      .value_or("")
+                      .find(std::string(64, 'x')),
+                  std::string::npos)
             << name;
-    // The next share goes where the cut-off record began.
+    // The next share starts a journal of its own.
     ASSERT_TRUE(queue(SHKItem::text("second")));
     EXPECT_EQ(list()->count(), 2u);
     auto journal = ns::FileManager::stringWithContentsOfFile(journalPath()).value_or("");
@@ -483,9 +496,12 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
         Whole,
         Damaged,       // the right length, a wrong checksum
         LengthChanged, // a digit of its length changed
+        LengthRaised,  // its length one more than its payload's
+        LengthPastEnd, // its length beyond the end of the journal
         SpaceChanged,  // the space before its hash changed
         Cut,           // all but its closing line feed
         CutInHeader,   // the first bytes of its header only
+        CutInPayload,  // its header and half its payload
     };
     struct Record
     {
@@ -499,7 +515,7 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
         std::vector<const char*> list;
         std::vector<Record> journal;
         std::vector<std::string> read;
-        bool reported; // a damaged record is dropped and logged
+        bool reported; // damage is logged, and the journal kept aside
     };
     const Row rows[] = {
         {"a fold stopped before the journal was emptied",
@@ -517,18 +533,29 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
          {{'+', "c", Damaged}, {'+', "d"}, {'-', "a", Damaged}, {'-', "b"}},
          {"a", "d"},
          true},
-        {"a header byte changed amid whole records",
+        {"a header's length changed amid whole records",
          {"a"},
          {{'+', "b"}, {'+', "c", LengthChanged}, {'+', "d"}, {'-', "a"}},
-         {"b", "d"},
+         {"b", "c", "d"},
+         true},
+        {"a header's length raised past the end amid whole records",
+         {"a"},
+         {{'+', "b"}, {'+', "c", LengthPastEnd}, {'+', "d"}, {'-', "a"}},
+         {"b", "c", "d"},
+         true},
+        {"the last record's length raised by one",
+         {"a"},
+         {{'+', "b"}, {'+', "c", LengthRaised}},
+         {"a", "b", "c"},
          true},
         {"the space before a hash changed amid whole records",
          {"a", "b"},
          {{'+', "c"}, {'-', "b", SpaceChanged}, {'+', "d"}},
          {"a", "b", "c", "d"},
          true},
-        {"a record cut before its line feed", {"a"}, {{'+', "b"}, {'+', "c", Cut}}, {"a", "b"}, false},
-        {"a record cut inside its header", {"a"}, {{'+', "b"}, {'+', "c", CutInHeader}}, {"a", "b"}, false},
+        {"a record cut before its line feed", {"a"}, {{'+', "b"}, {'+', "c", Cut}}, {"a", "b", "c"}, true},
+        {"a record cut inside its header", {"a"}, {{'+', "b"}, {'+', "c", CutInHeader}}, {"a", "b"}, true},
+        {"a record cut inside its payload", {"a"}, {{'+', "b"}, {'+', "c", CutInPayload}}, {"a", "b"}, true},
     };
     auto aside = [this](int number) {
         return ns::FileManager::stringWithContentsOfFile(
@@ -555,8 +582,11 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
                 hash = (hash ^ c) * 1099511628211ull;
             if (record.kind == Damaged)
                 hash ^= 1;
+            std::size_t length = payload.size() + (record.kind == LengthRaised    ? 1
+                                                   : record.kind == LengthPastEnd ? 100000
+                                                                                  : 0);
             char header[64];
-            std::snprintf(header, sizeof header, "%c %zu %016llx\n", record.change, payload.size(),
+            std::snprintf(header, sizeof header, "%c %zu %016llx\n", record.change, length,
                           static_cast<unsigned long long>(hash));
             std::string text = header + payload + "\n";
             std::size_t lengthEnd = text.find(' ', 2);
@@ -568,6 +598,8 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
                 text.pop_back();
             else if (record.kind == CutInHeader)
                 text.resize(lengthEnd + 3);
+            else if (record.kind == CutInPayload)
+                text.resize(text.size() - payload.size() / 2);
             journal += text;
         }
         ASSERT_TRUE(ns::FileManager::writeAtomically(journalPath(), journal));
@@ -724,7 +756,6 @@ TEST(OfflineQueueJournal, HeadersThatAllFrameOneBodyCostAHashBoundedByTheJournal
     SHKJournalScan scan = SHKScanJournal(journal);
     EXPECT_TRUE(scan.records.empty());
     EXPECT_TRUE(scan.damaged);
-    EXPECT_EQ(scan.end, journal.size());
     EXPECT_LE(scan.hashed, 4 * journal.size() + (std::size_t(1) << 20));
 
     // A journal written whole hashes each body once, however long.
