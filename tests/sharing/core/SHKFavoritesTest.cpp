@@ -13,6 +13,7 @@
 #include "sharing/core/SHKSharerClass.h"
 #include "sharing/core/SSKeychain.h"
 #include "sharing/core/VelmoSHKConfigurator.h"
+#include "system/Keychain.h"
 #include "system/Reachability.h"
 #include "testing/TemporaryHome.h"
 
@@ -225,6 +226,28 @@ TEST_F(Favorites, CredentialsOfTwoSharersAreKeptApart)
     EXPECT_EQ(SHK::getAuthValueForKey("username", "SHKPinboard"), "bob");
     SHK::removeAuthValueForKey("password", "SHKTwitter"); // nothing there: nothing said
     EXPECT_EQ(SHK::getAuthValueForKey("password", "SHKTwitter"), std::nullopt);
+}
+
+// A login the keychain could not take serves this run, until a newer one is stored or the user signs out:
+// then the kept one never shadows what the keychain holds.
+TEST_F(Favorites, ALoginTheKeychainCouldNotTakeServesUntilANewerOneIsStored)
+{
+    install(VelmoSHKConfigurator::create());
+    SHK::setAuthValue("ann", "username", "SHKDiigo");
+    sec::Keychain::failNextWith(sec::errSecIO);
+    SHK::setAuthValue("kept", "username", "SHKDiigo");
+    EXPECT_EQ(SHK::getAuthValueForKey("username", "SHKDiigo"), "kept");
+    EXPECT_EQ(SSKeychain::passwordForService(std::string("SHK_AUTH_SHKDiigo"), std::string("username")),
+              "ann");
+
+    SHK::setAuthValue("newer", "username", "SHKDiigo");
+    EXPECT_EQ(SHK::getAuthValueForKey("username", "SHKDiigo"), "newer");
+
+    sec::Keychain::failNextWith(sec::errSecIO);
+    SHK::setAuthValue("kept again", "username", "SHKDiigo");
+    EXPECT_EQ(SHK::getAuthValueForKey("username", "SHKDiigo"), "kept again");
+    SHK::removeAuthValueForKey("username", "SHKDiigo");
+    EXPECT_EQ(SHK::getAuthValueForKey("username", "SHKDiigo"), std::nullopt);
 }
 
 // A sharer class that counts its sign-outs.
