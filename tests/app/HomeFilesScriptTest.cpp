@@ -37,19 +37,19 @@ mode_t modeOf(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-// A pipe where velmo keeps a file of its own: velmo neither waits on it nor reads it, says so, ends, and
-// keeps the pipe aside under a name of its own rather than writing over it.
+// A pipe (or a link) where velmo keeps a file of its own: velmo neither waits on it nor reads through it,
+// says so, ends, and keeps it aside under a name of its own rather than writing over it.
 TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
 {
     struct Row
     {
         const char* name;
         std::string place; // in the device's folder
-        std::string aside; // where the pipe is kept
+        std::string aside; // where the pipe or the link is kept
         std::string says;  // in velmo's log
         std::string script;
-        bool link = false;   // a link to /dev/zero in its place, not a pipe
-        std::string holds{}; // what a new file in its place holds after the run
+        std::string linkTo{}; // a link to this in its place, not a pipe
+        std::string holds{};  // what a new file in its place holds after the run
     } rows[] = {
         {"the preferences", "Library/Preferences/com.velmo.speeddial.plist",
          "Library/Preferences/com.velmo.speeddial.corrupt.plist", "it is a pipe, not a file", "wait 1\n"},
@@ -60,10 +60,13 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
         {"a tile's image", "Documents/image001.png", "Documents/image001.damaged.png",
          "it is a pipe, not a file", "wait 1\ndump\n"},
         {"the addresses handed to the device", "Device/opened-urls.log", "Device/opened-urls.damaged.log",
-         "it is a pipe, not a file", "wait 0.5\npress heart\nwait 0.5\n", false, "itms-apps://"},
+         "it is a pipe, not a file", "wait 0.5\npress heart\nwait 0.5\n", "", "itms-apps://"},
         {"a device linked in place of the addresses handed on", "Device/opened-urls.log",
          "Device/opened-urls.damaged.log", "it is a link, which is not followed",
-         "wait 0.5\npress heart\nwait 0.5\n", true, "itms-apps://"},
+         "wait 0.5\npress heart\nwait 0.5\n", "/dev/zero", "itms-apps://"},
+        {"a link to nothing in place of the address book", "Device/Contacts.vcf",
+         "Device/Contacts.damaged.vcf", "it is a link, which is not followed", "wait 1\n",
+         "nowhere/Contacts.vcf"},
     };
     std::string board =
         ns::FileManager::stringWithContentsOfFile(std::string(VELMO_FIXTURES) + "/board/main-small.xml")
@@ -78,8 +81,8 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
         ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(place.substr(0, place.rfind('/')), true));
         ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(device + "/Documents", true));
         ASSERT_TRUE(ns::FileManager::writeAtomically(device + "/Documents/main.xml", board));
-        if (row.link)
-            ASSERT_EQ(::symlink("/dev/zero", place.c_str()), 0);
+        if (!row.linkTo.empty())
+            ASSERT_EQ(::symlink(row.linkTo.c_str(), place.c_str()), 0);
         else
             ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
 
@@ -89,7 +92,7 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
         EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(row.aside.substr(row.aside.rfind('/') + 1)), std::string::npos) << run.err;
         EXPECT_EQ(fs::symlink_status(device + "/" + row.aside).type(),
-                  row.link ? fs::file_type::symlink : fs::file_type::fifo);
+                  row.linkTo.empty() ? fs::file_type::fifo : fs::file_type::symlink);
         EXPECT_NE(fs::symlink_status(place).type(), fs::file_type::fifo);
         if (!row.holds.empty()) {
             EXPECT_EQ(fs::symlink_status(place).type(), fs::file_type::regular);
