@@ -17,6 +17,7 @@
 #include "uikit/Image.h"
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -155,11 +156,16 @@ CrowdedTag mostCrowdedTag(std::string_view text)
 // The parsed board file, or nothing and what is wrong with it and where.
 ns::Ref<DDXMLDocument> readBoardDocument(const std::string& path, std::string& problem)
 {
+    // The device never puts a link there: one that stands there was put by someone else and may lead
+    // anywhere, so it is never read through.
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path))) {
+        problem = "it is a link, which is never followed";
+        return nullptr;
+    }
     ns::Ref<ns::Error> error;
     auto attributes = ns::FileManager::attributesOfItemAtPath(path, &error);
     if (!attributes) {
-        // Something is there, yet nothing can be reached through it.
-        problem = "it is a link to nothing that can be read (" +
+        problem = "it could not be looked at (" +
                   (error ? error->localizedDescription() : std::string("unknown error")) + ")";
         return nullptr;
     }
@@ -179,7 +185,9 @@ ns::Ref<DDXMLDocument> readBoardDocument(const std::string& path, std::string& p
                              static_cast<long long>(BoardFile::MaxFileSize));
         return nullptr;
     }
-    auto data = ns::FileManager::contentsAtPath(path, &error);
+    // What changed since the look (a link put in its place, a file grown) is refused by the read itself.
+    auto data = ns::FileManager::contentsAtPath(path, {.limit = BoardFile::MaxFileSize, .followLinks = false},
+                                                &error);
     if (!data) {
         problem =
             "it could not be read: " + (error ? error->localizedDescription() : std::string("unknown error"));

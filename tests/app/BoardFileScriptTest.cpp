@@ -116,7 +116,7 @@ TEST(BoardFileScript, ALinkThatLeadsNowhereIsKeptAsideNotReplaced)
     VelmoRun run = runScript(home, "dump\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(tiles(run), 10u) << run.out;
-    EXPECT_NE(run.err.find("main.xml could not be read: it is a link to nothing that can be read"),
+    EXPECT_NE(run.err.find("main.xml could not be read: it is a link, which is never followed"),
               std::string::npos)
         << run.err;
     ASSERT_TRUE(std::filesystem::is_symlink(documents + "/main.xml.unreadable"));

@@ -491,8 +491,8 @@ TEST_F(BoardFileTest, AnUnusableFileIsSetAsideUnderANewNameSaysWhyAndTheDefaultB
 }
 
 // A main.xml that is no file of its own is kept aside as it stands, never read through nor replaced: a link
-// that leads nowhere was taken for no file and written over, a pipe kept the start waiting for a writer
-// and a link to a device was read without end.
+// that leads nowhere was taken for no file and written over, a pipe kept the start waiting for a writer,
+// a link to a device was read without end, and a link to a file was read through.
 TEST_F(BoardFileTest, WhatIsNoBoardFileIsSetAsideAsItStandsNeverReadThroughNorReplaced)
 {
     std::string documents = ns::Sandbox::documentsPath();
@@ -507,14 +507,19 @@ TEST_F(BoardFileTest, WhatIsNoBoardFileIsSetAsideAsItStandsNeverReadThroughNorRe
     };
     const Row rows[] = {
         {"a link to nothing", [&] { fs::create_symlink(documents + "/board.xml", path); },
-         fs::file_type::symlink, "it is a link to nothing that can be read"},
+         fs::file_type::symlink, "it is a link, which is never followed"},
         {"a link to itself", [&] { fs::create_symlink("main.xml", path); }, fs::file_type::symlink,
-         "it is a link to nothing that can be read"},
+         "it is a link, which is never followed"},
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, fs::file_type::fifo,
          "it is not a file but a device, a pipe or a socket"},
         {"a link to a device", [&] { fs::create_symlink("/dev/zero", path); }, fs::file_type::symlink,
-         "it is not a file but a device, a pipe or a socket"},
+         "it is a link, which is never followed"},
+        {"a link to a board file elsewhere", [&] { fs::create_symlink(documents + "/elsewhere.xml", path); },
+         fs::file_type::symlink, "it is a link, which is never followed"},
     };
+    // A board the link leads to, which is neither read through the link nor written over.
+    const std::string elsewhere = floor("contact-placeholder.png", "");
+    ASSERT_TRUE(ns::FileManager::writeAtomically(documents + "/elsewhere.xml", elsewhere));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ns::FileManager::removeItemAtPath(path);
@@ -537,6 +542,7 @@ TEST_F(BoardFileTest, WhatIsNoBoardFileIsSetAsideAsItStandsNeverReadThroughNorRe
             EXPECT_EQ(boardText().rfind("<floor>\n  <background>defaultbackground.png</background>", 0), 0u);
         }
     }
+    EXPECT_EQ(ns::FileManager::stringWithContentsOfFile(documents + "/elsewhere.xml"), elsewhere);
 }
 
 // A file that can be neither read nor set aside (here the set-aside name makes a path too long for the
