@@ -4,6 +4,7 @@
 #include "foundation/Date.h"
 #include "foundation/FileManager.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Number.h"
 #include "foundation/Random.h"
 #include "foundation/Sandbox.h"
@@ -114,10 +115,19 @@ void SHKFacebook::flushAccessToken()
     defaults->synchronize();
 }
 
+namespace {
+
+// Where the pictures of shares that wait for the sign-in are kept.
+std::string storedImageFolder()
+{
+    return ns::Sandbox::cachesPath() + "/SHKImage";
+}
+
+} // namespace
+
 std::string SHKFacebook::storedImagePath(const ns::Ref<ui::Image>& image)
 {
-    std::string folder = ns::Sandbox::cachesPath();
-    folder += "/SHKImage";
+    std::string folder = storedImageFolder();
     if (!ns::FileManager::fileExistsAtPath(folder))
         ns::FileManager::createDirectoryAtPath(folder, true, nullptr, 0700);
     auto png = ui::ImagePNGRepresentation(image);
@@ -135,7 +145,19 @@ std::string SHKFacebook::storedImagePath(const ns::Ref<ui::Image>& image)
 
 ns::Ref<ui::Image> SHKFacebook::storedImage(const std::string& path)
 {
-    auto image = ui::Image::imageWithContentsOfFile(path);
+    // The path comes back from the preferences, which may name any file or folder: only a picture in the
+    // folder where this device keeps them is read, and then removed.
+    std::string folder = storedImageFolder() + "/";
+    std::string name = path.starts_with(folder) ? path.substr(folder.size()) : std::string();
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+        ns::log(
+            "the picture of the share that waited for the sign-in is not one this device kept (%s); it is "
+            "left alone",
+            path);
+        return nullptr;
+    }
+    auto image = ui::Image::imageWithContentsOfFile(
+        path, {.limit = ui::Image::MaxFileSize, .followLinks = false}, nullptr);
     ns::FileManager::removeItemAtPath(path);
     return image;
 }

@@ -50,7 +50,8 @@ public:
     static void flushAccessToken();
     // Writes the image as PNG to a new file of the "SHKImage" caches folder; its path, or "" on failure.
     static std::string storedImagePath(const ns::Ref<ui::Image>& image);
-    // The image of the file, or nothing; the file is deleted either way.
+    // The image of a file that storedImagePath made, or nothing; that file is deleted either way. Any other
+    // path (one outside its folder, a link) is neither read through nor deleted.
     static ns::Ref<ui::Image> storedImage(const std::string& path);
 
     bool isAuthorized() override;

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -188,6 +189,42 @@ TEST_F(SHKFacebookTest, AnImageSharedWhileSignedOutComesBackAfterTheSignIn)
     EXPECT_NE(sent->query.find("access_token=NEW"), std::string::npos);
     ASSERT_FALSE(sent->parts.empty());
     EXPECT_EQ(sent->parts.back().contentType, "image/png");
+}
+
+// The path of the waiting share's picture comes back from the preferences, which may name anything: only a
+// file of the pictures' own folder is read and removed, never one elsewhere, a folder or a link's target.
+TEST_F(SHKFacebookTest, OnlyAPictureKeptForTheSignInIsReadAndRemoved)
+{
+    auto image = ui::Image::imageWithContentsOfFile(cat(VELMO_RESOURCES, "/edit.png"));
+    ASSERT_TRUE(image);
+    std::string kept = SHKFacebook::storedImagePath(image);
+    ASSERT_FALSE(kept.empty());
+    std::string folder = kept.substr(0, kept.rfind('/'));
+    std::string precious = home.file("precious.png"), elsewhere = home.file("elsewhere");
+    ASSERT_TRUE(ns::FileManager::copyItemAtPath(cat(VELMO_RESOURCES, "/edit.png"), precious));
+    ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(elsewhere + "/inside", true));
+    ASSERT_EQ(::symlink(precious.c_str(), (folder + "/img-link").c_str()), 0);
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        bool read;
+        bool removed;
+    } rows[] = {
+        {"a file elsewhere", precious, false, false},
+        {"a folder elsewhere", elsewhere, false, false},
+        {"a way out of the folder", folder + "/../../../precious.png", false, false},
+        {"the folder itself", folder + "/", false, false},
+        {"a link in the folder", folder + "/img-link", false, true},
+        {"the picture kept", kept, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(SHKFacebook::storedImage(row.path) != nullptr, row.read);
+        EXPECT_EQ(!ns::FileManager::itemExistsAtPath(row.path), row.removed);
+    }
+    EXPECT_TRUE(ns::FileManager::fileExistsAtPath(precious));
+    EXPECT_TRUE(ns::FileManager::fileExistsAtPath(elsewhere + "/inside"));
 }
 
 TEST_F(SHKFacebookTest, ASignInThatComesBackRefusedEndsTheShare)
