@@ -172,7 +172,7 @@ Runs the Velmo application on a simulated 320 by 480 point phone.
   --home DIR          the device's home folder (default $XDG_DATA_HOME/velmo, else ~/.local/share/velmo):
                       Documents/, Library/, Device/ (opened-urls.log, Contacts.vcf, Mail/, Photos/...)
   --contacts FILE     use this vCard file as the address book (copied to DIR/Device/Contacts.vcf)
-  --script FILE|-     run the commands of FILE (- reads standard input), then quit
+  --script FILE|-     run the commands of FILE (- reads standard input to its end first), then quit
   --shots DIR         where "shot" writes its pictures (default: the current folder for --script; the
                       bundled demo makes a folder of its own and names it)
   --scale 1|2         pixels per point of the pictures and the window (default 1)
@@ -278,7 +278,8 @@ short "wait", pictures the transition.
 Exit status: 0 when the script ran to its end; 1 when a step could not be done (nothing to press, no
 alert, an alert that did not take its tap, nothing to type into or clear, nothing shown to await, an
 address the application did not take, a picture that cannot be written); 2 for a mistake in the command
-line or the script (an unknown command or a bad argument), reported with the script's line number.
+line or the script (an unknown command or a bad argument), reported with the script's line number
+before the script's first step.
 )";
 }
 

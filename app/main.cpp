@@ -175,6 +175,30 @@ int main(int argc, char** argv)
     }
     try {
         ns::RunLoop::main();
+        // A mistake in the script is told before its home is made and before any of its steps.
+        ui::TouchDriver driver;
+        velmo::Script runner(driver, options.scale);
+        if (options.shots)
+            runner.setShotsFolder(*options.shots);
+        bool scripted = !options.window && (options.script || runsDemo);
+        if (scripted) {
+            std::ifstream file;
+            std::istream* script = &std::cin;
+            std::string path = options.script ? *options.script : demo;
+            if (path != "-") {
+                file.open(path);
+                if (!file) {
+                    std::cerr << "velmo: cannot read the script \"" << path << "\"\n";
+                    return 2;
+                }
+                script = &file;
+            }
+            if (!runner.read(*script, message)) {
+                std::cerr << "velmo: " << message << "\n";
+                return 2;
+            }
+        }
+
         // Without HOME there is no folder of the user's own: one under a shared folder could be made first,
         // and owned, by another user.
         std::optional<std::string> home = options.home ? options.home : ns::Sandbox::defaultHome();
@@ -233,22 +257,9 @@ int main(int argc, char** argv)
             return finishRun(status);
         }
 
-        std::ifstream file;
-        std::istream* script = nullptr;
-        if (options.script && *options.script == "-") {
-            script = &std::cin;
-        } else {
-            std::string path = options.script ? *options.script : demo;
-            if (!options.script && !std::filesystem::exists(path)) {
-                describe(options, registered);
-                return 0;
-            }
-            file.open(path);
-            if (!file) {
-                std::cerr << "velmo: cannot read the script \"" << path << "\"\n";
-                return 2;
-            }
-            script = &file;
+        if (!scripted) {
+            describe(options, registered);
+            return 0;
         }
 
         // Time in a scripted run is the device's own clock, starting now.
@@ -257,9 +268,7 @@ int main(int argc, char** argv)
         if (!registered || !application.launch(options.delegate))
             application.launchWithDelegate(ns::make<velmo::TestScreenDelegate>());
 
-        ui::TouchDriver driver;
-        velmo::Script runner(driver, options.shots.value_or("."), options.scale);
-        int status = runner.run(*script, std::cout, std::cerr);
+        int status = runner.run(std::cout, std::cerr);
         if (runsDemo)
             std::cerr << "velmo: the demo ran on the home " << ns::Sandbox::home() << "\n"
                       << "velmo: its pictures are in " << *options.shots << "\n";
