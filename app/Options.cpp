@@ -173,8 +173,8 @@ Runs the Velmo application on a simulated 320 by 480 point phone.
                       Documents/, Library/, Device/ (opened-urls.log, Contacts.vcf, Mail/, Photos/...)
   --contacts FILE     use this vCard file as the address book (copied to DIR/Device/Contacts.vcf)
   --script FILE|-     run the commands of FILE (- reads standard input to its end first), then quit
-  --shots DIR         where "shot" writes its pictures (default: the current folder for --script; the
-                      bundled demo makes a folder of its own and names it)
+  --shots DIR         where "shot" writes its pictures, made when missing (default: the current folder
+                      for --script; the bundled demo makes a folder of its own and names it)
   --scale 1|2         pixels per point of the pictures and the window (default 1)
   --delegate NAME     the application delegate class to run (default VelmoAppDelegate); when no class
                       of that name is registered, a small built-in test screen runs instead

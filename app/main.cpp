@@ -62,6 +62,28 @@ bool installContacts(const std::string& from, std::string& message)
     return true;
 }
 
+// The folder of the pictures, made when missing. A file in its place, or a folder that cannot be made or
+// written into, is a mistake of the command line, told before the device starts rather than at the
+// first picture.
+bool makeShotsFolder(const std::string& path, std::string& message)
+{
+    std::error_code code;
+    if (std::filesystem::exists(path, code) && !std::filesystem::is_directory(path, code)) {
+        message = "--shots \"" + path + "\" is not a folder";
+        return false;
+    }
+    std::filesystem::create_directories(path, code);
+    if (code) {
+        message = "--shots: cannot make the folder \"" + path + "\": " + code.message();
+        return false;
+    }
+    if (access(path.c_str(), W_OK | X_OK) != 0) {
+        message = "--shots: cannot write into the folder \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 // The bundled demo changes the board it runs on and takes pictures: unless told otherwise it runs on a
 // home made afresh each time, beside a folder for its pictures, so that neither the user's own phone nor
 // the current folder is touched and a second run starts as the first did.
@@ -169,17 +191,12 @@ int main(int argc, char** argv)
     }
     std::string demo = std::string(VELMO_RESOURCES) + "/demo.script";
     bool runsDemo = !options.window && !options.script && std::filesystem::exists(demo);
-    if (runsDemo && !makeDemoFolders(options, message)) {
-        std::cerr << "velmo: " << message << "\n";
-        return 1;
-    }
     try {
         ns::RunLoop::main();
-        // A mistake in the script is told before its home is made and before any of its steps.
+        // Whatever stops the start is told before anything is made: the script and the pictures' folder
+        // are looked at before the home.
         ui::TouchDriver driver;
         velmo::Script runner(driver, options.scale);
-        if (options.shots)
-            runner.setShotsFolder(*options.shots);
         bool scripted = !options.window && (options.script || runsDemo);
         if (scripted) {
             std::ifstream file;
@@ -198,6 +215,16 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
+        if (!options.window && options.shots && !makeShotsFolder(*options.shots, message)) {
+            std::cerr << "velmo: " << message << "\n";
+            return 2;
+        }
+        if (runsDemo && !makeDemoFolders(options, message)) {
+            std::cerr << "velmo: " << message << "\n";
+            return 1;
+        }
+        if (options.shots)
+            runner.setShotsFolder(*options.shots);
 
         // Without HOME there is no folder of the user's own: one under a shared folder could be made first,
         // and owned, by another user.

@@ -215,6 +215,10 @@ TEST(ConfigOptions, OptionValuesAreCheckedBeforeTheApplicationRuns)
          "velmo: --multitasking is on or off, not \"yes\"\n(velmo --help lists the options)\n"},
         {"a mistake after a picture", "--shots '" + home.path() + "' " + typo, 2,
          "velmo: script line 3: unknown command \"fly\"\n"},
+        {"pictures into a file", "--shots '" + words + "' --script /dev/null", 2,
+         "velmo: --shots \"" + words + "\" is not a folder\n"},
+        {"pictures under a file", "--shots '" + words + "/shots' --script /dev/null", 2,
+         "velmo: --shots: cannot make the folder \"" + words + "/shots\": Not a directory\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
