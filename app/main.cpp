@@ -193,8 +193,8 @@ int main(int argc, char** argv)
     bool runsDemo = !options.window && !options.script && std::filesystem::exists(demo);
     try {
         ns::RunLoop::main();
-        // Whatever stops the start is told before anything is made: the script and the pictures' folder
-        // are looked at before the home.
+        // Whatever stops the start is told before anything is made: the script, the pictures' folder and
+        // the display are looked at before the home.
         ui::TouchDriver driver;
         velmo::Script runner(driver, options.scale);
         bool scripted = !options.window && (options.script || runsDemo);
@@ -225,6 +225,13 @@ int main(int argc, char** argv)
         }
         if (options.shots)
             runner.setShotsFolder(*options.shots);
+        // A display where nothing answers stops velmo before the home is made.
+        std::optional<velmo::DeviceWindow> window;
+        if (options.window) {
+            window.emplace(options.scale);
+            if (!window->open(std::cerr))
+                return 1;
+        }
 
         // Without HOME there is no folder of the user's own: one under a shared folder could be made first,
         // and owned, by another user.
@@ -269,18 +276,13 @@ int main(int argc, char** argv)
         bool registered = rt::ClassRegistry::shared().classExists(options.delegate);
 
         // A person at the window lives on the real clock: the system clock stays.
-        if (options.window) {
-            int status = 0;
-            {
-                velmo::DeviceWindow window(options.scale);
-                if (!window.open(std::cerr))
-                    return 1;
-                auto& application = ui::Application::sharedApplication();
-                if (!registered || !application.launch(options.delegate))
-                    application.launchWithDelegate(ns::make<velmo::TestScreenDelegate>());
-                status = window.run();
-            }
+        if (window) {
+            auto& application = ui::Application::sharedApplication();
+            if (!registered || !application.launch(options.delegate))
+                application.launchWithDelegate(ns::make<velmo::TestScreenDelegate>());
+            int status = window->run();
             // The window is gone from the desktop before the end waits for anything.
+            window.reset();
             return finishRun(status);
         }
 

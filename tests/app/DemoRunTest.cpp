@@ -114,18 +114,22 @@ TEST(Demo, NamedHomeAndPicturesFolderAreUsed)
     EXPECT_TRUE(fs::is_empty(home.file("tmp")));
 }
 
+// Told before the user's phone is made.
 TEST(WindowDisplay, NoWindowOnADisplayWhereNothingAnswers)
 {
     testkit::TemporaryHome home;
+    ASSERT_TRUE(fs::create_directories(home.file("user")));
     std::string display = silentDisplay();
     // The time limit only keeps a window that nobody can see from running for ever.
-    VelmoRun window =
-        run(home, home.path(), "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display + " timeout 20",
-            "--window --home '" + home.file("device") + "'");
+    VelmoRun window = run(home, home.path(),
+                          "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_DATA_HOME HOME='" +
+                              home.file("user") + "' DISPLAY=" + display + " timeout 20",
+                          "--window");
     EXPECT_EQ(window.status, 1) << window.err;
     EXPECT_NE(window.err.find("no window can be opened on the display \"" + display + "\""),
               std::string::npos)
         << window.err;
+    EXPECT_TRUE(fs::is_empty(home.file("user")));
 }
 
 TEST(WindowDisplay, AnUnseenWindowRunsWhenTheUserAsksForIt)
