@@ -114,22 +114,39 @@ TEST(Demo, NamedHomeAndPicturesFolderAreUsed)
     EXPECT_TRUE(fs::is_empty(home.file("tmp")));
 }
 
-// Told before the user's phone is made.
+// Told first, with the remedy for both ways in (./dev demo and velmo --window), and before the user's
+// phone is made.
 TEST(WindowDisplay, NoWindowOnADisplayWhereNothingAnswers)
 {
-    testkit::TemporaryHome home;
-    ASSERT_TRUE(fs::create_directories(home.file("user")));
     std::string display = silentDisplay();
-    // The time limit only keeps a window that nobody can see from running for ever.
-    VelmoRun window = run(home, home.path(),
-                          "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_DATA_HOME HOME='" +
-                              home.file("user") + "' DISPLAY=" + display + " timeout 20",
-                          "--window");
-    EXPECT_EQ(window.status, 1) << window.err;
-    EXPECT_NE(window.err.find("no window can be opened on the display \"" + display + "\""),
-              std::string::npos)
-        << window.err;
-    EXPECT_TRUE(fs::is_empty(home.file("user")));
+    struct Row
+    {
+        const char* variable;
+        std::string display;
+    } rows[] = {
+        {"DISPLAY", display},
+        {"WAYLAND_DISPLAY", "wayland-" + display.substr(1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.variable);
+        testkit::TemporaryHome home;
+        ASSERT_TRUE(fs::create_directories(home.file("user")));
+        // The time limit only keeps a window that nobody can see from running for ever.
+        VelmoRun window = run(home, home.path(),
+                              "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_DATA_HOME "
+                              "-u XDG_RUNTIME_DIR HOME='" +
+                                  home.file("user") + "' " + row.variable + "=" + row.display + " timeout 20",
+                              "--window");
+        EXPECT_EQ(window.status, 1) << window.err;
+        EXPECT_EQ(window.err.rfind("velmo: no window can be opened on the display \"" + row.display +
+                                       "\": nothing answers there; unset " + row.variable +
+                                       " to run the demo without a window (./dev demo, or velmo without "
+                                       "--window)\n",
+                                   0),
+                  0u)
+            << window.err;
+        EXPECT_TRUE(fs::is_empty(home.file("user")));
+    }
 }
 
 TEST(WindowDisplay, AnUnseenWindowRunsWhenTheUserAsksForIt)
