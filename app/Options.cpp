@@ -222,7 +222,8 @@ Runs the Velmo application on a simulated 320 by 480 point phone.
 
 Without --script or --window the bundled demo script runs when there is one, on a home of its own made
 afresh in the temporary folder ($TMPDIR, else /tmp) unless --home names one; at the end velmo names that
-home and the folder of the demo's pictures. Without a demo script velmo describes the device.
+home and the folder of the demo's pictures, and removes a home it made when --shots sent the pictures
+elsewhere. Without a demo script velmo describes the device.
 
 A script holds one command a line; coordinates are points from the screen's top left, and TEXT is the
 rest of the line:

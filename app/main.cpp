@@ -84,10 +84,38 @@ bool makeShotsFolder(const std::string& path, std::string& message)
     return true;
 }
 
+// A folder velmo made for itself, removed when velmo is done with it unless it is kept for the user.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder() = default;
+    ~TemporaryFolder() { remove(); }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    void take(std::string path)
+    {
+        remove();
+        m_path = std::move(path);
+    }
+    bool holds() const { return !m_path.empty(); }
+    void keep() { m_path.clear(); }
+    void remove()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+        m_path.clear();
+    }
+
+private:
+    std::string m_path;
+};
+
 // The bundled demo changes the board it runs on and takes pictures: unless told otherwise it runs on a
 // home made afresh each time, beside a folder for its pictures, so that neither the user's own phone nor
-// the current folder is touched and a second run starts as the first did.
-bool makeDemoFolders(velmo::Options& options, std::string& message)
+// the current folder is touched and a second run starts as the first did. `made` is the folder made.
+bool makeDemoFolders(velmo::Options& options, TemporaryFolder& made, std::string& message)
 {
     if (options.home && options.shots)
         return true;
@@ -100,6 +128,7 @@ bool makeDemoFolders(velmo::Options& options, std::string& message)
         message = "cannot make a folder for the demo in " + temporary.string() + ": " + std::strerror(errno);
         return false;
     }
+    made.take(pattern);
     if (!options.home)
         options.home = pattern + "/home";
     if (!options.shots) {
@@ -114,14 +143,15 @@ bool makeDemoFolders(velmo::Options& options, std::string& message)
 
 // Ends a run that launched the application. Background work that ends soon (the address-book scan, the
 // rating prompt's counting) may finish, and what it hands to the main thread meanwhile runs; then the
-// preferences are written. A thread still at work after that, such as a sign-in that its server never
-// answers, is left behind: the process ends without destroying the statics that the thread may still be
-// using, after flushing what it printed.
-int finishRun(int status)
+// preferences are written, and a folder velmo made for the run and did not keep is removed. A thread still
+// at work after that, such as a sign-in that its server never answers, is left behind: the process ends
+// without destroying the statics that the thread may still be using, after flushing what it printed.
+int finishRun(int status, TemporaryFolder& made)
 {
     ns::RunLoop::main().runUntil([] { return ns::Thread::runningDetachedThreads() == 0; },
                                  BackgroundWorkLimit);
     ns::UserDefaults::standard()->synchronize();
+    made.remove();
     if (ns::Thread::runningDetachedThreads() == 0)
         return status;
     std::cout.flush();
@@ -191,13 +221,16 @@ int main(int argc, char** argv)
     }
     std::string demo = std::string(VELMO_RESOURCES) + "/demo.script";
     bool runsDemo = !options.window && !options.script && std::filesystem::exists(demo);
+    // The pictures of a bare velmo's demo go beside its home; given elsewhere, the home is of no more use
+    // once the demo has run.
+    bool demoKeepsItsFolder = !options.shots;
     try {
         ns::RunLoop::main();
         // Whatever stops the start is told before anything is made: the script, the pictures' folder and
         // the display are looked at before the home.
         ui::TouchDriver driver;
         velmo::Script runner(driver, options.scale);
-        bool scripted = !options.window && (options.script || runsDemo);
+        bool scripted = options.script || runsDemo;
         if (scripted) {
             std::ifstream file;
             std::istream* script = &std::cin;
@@ -219,7 +252,9 @@ int main(int argc, char** argv)
             std::cerr << "velmo: " << message << "\n";
             return 2;
         }
-        if (runsDemo && !makeDemoFolders(options, message)) {
+        // Removed on the way out, unless kept: a start that cannot go ahead leaves nothing behind.
+        TemporaryFolder made;
+        if (runsDemo && !makeDemoFolders(options, made, message)) {
             std::cerr << "velmo: " << message << "\n";
             return 1;
         }
@@ -283,9 +318,8 @@ int main(int argc, char** argv)
             int status = window->run();
             // The window is gone from the desktop before the end waits for anything.
             window.reset();
-            return finishRun(status);
+            return finishRun(status, made);
         }
-
         if (!scripted) {
             describe(options, registered);
             return 0;
@@ -296,12 +330,16 @@ int main(int argc, char** argv)
         auto& application = ui::Application::sharedApplication();
         if (!registered || !application.launch(options.delegate))
             application.launchWithDelegate(ns::make<velmo::TestScreenDelegate>());
+        if (demoKeepsItsFolder)
+            made.keep();
 
         int status = runner.run(std::cout, std::cerr);
-        if (runsDemo)
-            std::cerr << "velmo: the demo ran on the home " << ns::Sandbox::home() << "\n"
+        if (runsDemo) {
+            std::cerr << "velmo: the demo ran on the home " << ns::Sandbox::home()
+                      << (made.holds() ? ", made for it and removed at its end" : "") << "\n"
                       << "velmo: its pictures are in " << *options.shots << "\n";
-        return finishRun(status);
+        }
+        return finishRun(status, made);
     } catch (const ns::Exception& e) {
         std::cerr << "velmo: uncaught exception " << e.name() << ": " << e.reason() << "\n";
         return 1;

@@ -99,19 +99,53 @@ TEST(Demo, RunsAgainAndAgainOnAFreshHomeOfItsOwn)
     EXPECT_EQ(homes.size(), 2u);
 }
 
+// A home or a pictures' folder the user names is used; the other is made afresh in the temporary folder.
+// A home made for the demo whose pictures went elsewhere is removed at the end, never one the user named.
 TEST(Demo, NamedHomeAndPicturesFolderAreUsed)
 {
-    testkit::TemporaryHome home;
-    ASSERT_TRUE(fs::create_directories(home.file("tmp")));
-    ASSERT_TRUE(fs::create_directories(home.file("pictures")));
-    VelmoRun demo = run(home, home.path(), "env TMPDIR='" + home.file("tmp") + "'",
-                        "--home '" + home.file("device") + "' --shots '" + home.file("pictures") + "'");
-    ASSERT_EQ(demo.status, 0) << demo.err;
-    EXPECT_EQ(after(demo.err, "velmo: the demo ran on the home "), home.file("device"));
-    EXPECT_EQ(after(demo.err, "velmo: its pictures are in "), home.file("pictures"));
-    EXPECT_TRUE(fs::exists(home.file("device/Documents/main.xml")));
-    EXPECT_TRUE(fs::exists(home.file("pictures/filled-board.png")));
-    EXPECT_TRUE(fs::is_empty(home.file("tmp")));
+    struct Row
+    {
+        const char* name;
+        bool home;     // --home names the home's "device" folder
+        bool pictures; // --shots names its "pictures" folder
+    } rows[] = {
+        {"both", true, true},
+        {"the pictures alone", false, true},
+        {"the home alone", true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        for (const char* folder : {"user", "tmp", "pictures"})
+            ASSERT_TRUE(fs::create_directories(home.file(folder)));
+        std::string arguments;
+        if (row.home)
+            arguments += "--home '" + home.file("device") + "' ";
+        if (row.pictures)
+            arguments += "--shots '" + home.file("pictures") + "'";
+        VelmoRun demo =
+            run(home, home.path(),
+                "env -u XDG_DATA_HOME HOME='" + home.file("user") + "' TMPDIR='" + home.file("tmp") + "'",
+                arguments);
+        ASSERT_EQ(demo.status, 0) << demo.err;
+        EXPECT_TRUE(fs::is_empty(home.file("user")));
+        std::string device = after(demo.err, "velmo: the demo ran on the home ");
+        std::string pictures = after(demo.err, "velmo: its pictures are in ");
+        if (row.home) {
+            EXPECT_EQ(device, home.file("device"));
+            EXPECT_TRUE(fs::exists(home.file("device/Documents/main.xml")));
+        } else {
+            // A fresh home of its own, gone once the demo has run.
+            EXPECT_EQ(device.rfind(home.file("tmp/velmo-demo-"), 0), 0u) << demo.err;
+            EXPECT_NE(device.find(", made for it and removed at its end"), std::string::npos) << demo.err;
+        }
+        if (row.pictures)
+            EXPECT_EQ(pictures, home.file("pictures"));
+        else
+            EXPECT_EQ(pictures.rfind(home.file("tmp/velmo-demo-"), 0), 0u) << demo.err;
+        EXPECT_TRUE(fs::exists(pictures + "/filled-board.png"));
+        EXPECT_EQ(fs::is_empty(home.file("tmp")), row.pictures);
+    }
 }
 
 // Told first, with the remedy for both ways in (./dev demo and velmo --window), and before the user's
