@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -145,6 +146,46 @@ TEST(Demo, NamedHomeAndPicturesFolderAreUsed)
             EXPECT_EQ(pictures.rfind(home.file("tmp/velmo-demo-"), 0), 0u) << demo.err;
         EXPECT_TRUE(fs::exists(pictures + "/filled-board.png"));
         EXPECT_EQ(fs::is_empty(home.file("tmp")), row.pictures);
+    }
+}
+
+// ./dev demo hands its options to velmo: to the window when there is a display. Run on a copy of the
+// script whose build and velmo only say what they were given.
+TEST(DevDemo, TheOptionsGoToTheWindowWhenThereIsADisplay)
+{
+    testkit::TemporaryHome home;
+    std::string checkout = home.file("checkout");
+    ASSERT_TRUE(fs::create_directories(checkout + "/tools"));
+    ASSERT_TRUE(fs::create_directories(checkout + "/build/default/app"));
+    ASSERT_TRUE(fs::create_directories(home.file("bin")));
+    fs::copy_file(std::string(VELMO_SOURCE_ROOT) + "/dev", checkout + "/dev");
+    std::ofstream(checkout + "/tools/packages.txt");
+    std::ofstream(home.file("bin/cmake")) << "#!/bin/sh\n";
+    std::ofstream(checkout + "/build/default/app/velmo") << "#!/bin/sh\necho \"$@\"\n";
+    for (const std::string& tool : {home.file("bin/cmake"), checkout + "/build/default/app/velmo"})
+        fs::permissions(tool, fs::perms::owner_all);
+    struct Row
+    {
+        const char* name;
+        const char* display; // the environment's display variables
+        const char* options;
+        const char* velmo; // what velmo is given
+    } rows[] = {
+        {"a display", "DISPLAY=:0", "", "--window"},
+        {"a display and options", "DISPLAY=:0", "--scale 2 --home h", "--window --scale 2 --home h"},
+        {"a Wayland display and options", "WAYLAND_DISPLAY=wayland-0", "--scale 2", "--window --scale 2"},
+        {"a display and a script", "DISPLAY=:0", "--script s", "--script s"},
+        {"a display and a pictures folder", "DISPLAY=:0", "--shots p", "--shots p"},
+        {"no display and options", "", "--scale 2", "--scale 2"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        VelmoRun dev = runCommand("env -u DISPLAY -u WAYLAND_DISPLAY PATH='" + home.file("bin") +
+                                      ":'\"$PATH\" " + row.display + " '" + checkout + "/dev' demo " +
+                                      row.options + " 2>'" + home.file("stderr.txt") + "'",
+                                  home.file("stderr.txt"));
+        EXPECT_EQ(dev.status, 0) << dev.err;
+        EXPECT_EQ(dev.out, std::string(row.velmo) + "\n");
     }
 }
 
