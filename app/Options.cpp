@@ -244,8 +244,9 @@ rest of the line:
   wait SECONDS                  lets time pass (the device's clock moves at once; network replies still
                                 arrive)
   await TEXT                    waits until something on screen shows TEXT (a label, a title, a field's
-                                text, a web page's address), as a reply from a service arrives; the
-                                device's clock moves meanwhile. Gives up after 60 real seconds
+                                text, a web page's address), as a reply from a service arrives, and the
+                                screen showing it has come to its place; the device's clock moves
+                                meanwhile. Gives up after 60 real seconds
   network off|on                switches the network the device reports unreachable or back on (as on
                                 Wi-Fi); replies from servers on this machine still arrive
   location LAT LON|off           moves the device to the position (degrees), or switches its location

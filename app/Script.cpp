@@ -18,6 +18,7 @@
 #include "uikit/Device.h"
 #include "uikit/Image.h"
 #include "uikit/Render.h"
+#include "uikit/ScreenTransition.h"
 
 #include <algorithm>
 #include <charconv>
@@ -162,9 +163,11 @@ void Script::wait(double seconds)
 bool Script::await(const std::string& text)
 {
     // What a thread or a server hands back arrives on the run loop, and the screens it brings animate in.
+    // A screen on its way is in the view tree before it is drawn in its place: the text is on the screen
+    // once no transition runs.
     auto start = std::chrono::steady_clock::now();
     double left = MaxWait;
-    while (!m_driver.showsText(text)) {
+    while (!m_driver.showsText(text) || ui::screenTransitionRuns()) {
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > AwaitLimit ||
             left <= 0)
             return false;
