@@ -1,8 +1,10 @@
 #include "DeviceWindow.h"
 #include "HandOffNotice.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <unistd.h>
 
 #include "foundation/CHandle.h"
 #include "foundation/Clock.h"
@@ -28,12 +30,18 @@
 
 namespace velmo {
 
+namespace {
+
+bool named(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+} // namespace
+
 bool displayAvailable()
 {
-    auto named = [](const char* variable) {
-        const char* value = std::getenv(variable);
-        return value && *value;
-    };
     return named("DISPLAY") || named("WAYLAND_DISPLAY");
 }
 
@@ -106,10 +114,74 @@ bool showsNothing(const char* driver)
 std::string displayName()
 {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* value = std::getenv(variable); value && *value)
-            return value;
+        if (named(variable))
+            return std::getenv(variable);
     return "";
 }
+
+// The variables naming a display, which unset run the demo without a window.
+std::string displayVariables()
+{
+    if (named("DISPLAY") && named("WAYLAND_DISPLAY"))
+        return "DISPLAY and WAYLAND_DISPLAY";
+    return named("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY";
+}
+
+// SDL's video drivers for the displays the environment names, in SDL's own order: one that is not named
+// is not tried, and says nothing.
+const char* namedDrivers()
+{
+    if (named("DISPLAY") && named("WAYLAND_DISPLAY"))
+        return "x11,wayland";
+    return named("DISPLAY") ? "x11" : "wayland";
+}
+
+void closeFile(FILE* file)
+{
+    std::fclose(file);
+}
+
+// What is printed on the standard error while it is held: kept back, to be printed after velmo's own word
+// on the outcome. Nothing is held when the standard error cannot be set aside.
+class HeldErrors
+{
+public:
+    HeldErrors() : m_file(std::tmpfile())
+    {
+        std::fflush(stderr);
+        m_saved = m_file ? dup(STDERR_FILENO) : -1;
+        if (m_saved >= 0 && dup2(fileno(m_file.get()), STDERR_FILENO) < 0) {
+            close(m_saved);
+            m_saved = -1;
+        }
+    }
+    ~HeldErrors() { release(); }
+    HeldErrors(const HeldErrors&) = delete;
+    HeldErrors& operator=(const HeldErrors&) = delete;
+
+    // Gives the standard error back; what was printed meanwhile.
+    std::string release()
+    {
+        if (m_saved < 0)
+            return {};
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+        std::string text;
+        std::rewind(m_file.get());
+        char buffer[4096];
+        for (std::size_t n;
+             text.size() < MaxHeld && (n = std::fread(buffer, 1, sizeof buffer, m_file.get())) > 0;)
+            text.append(buffer, n);
+        return text;
+    }
+
+private:
+    static constexpr std::size_t MaxHeld = 64 * 1024;
+    ns::CHandle<FILE, closeFile> m_file;
+    int m_saved = -1;
+};
 
 } // namespace
 
@@ -328,15 +400,24 @@ bool DeviceWindow::open(std::ostream& err)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A click that gives the window the focus is a touch too, as on a phone there is nothing to focus.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    bool chosen = asked && *asked;
+    if (!chosen)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, namedDrivers());
+    // A driver that finds nothing may say so itself (Wayland's "XDG_RUNTIME_DIR" line): after velmo's word.
+    HeldErrors held;
     auto video = std::make_unique<VideoSession>();
-    if (!video->started()) {
-        err << "velmo: cannot open a window: " << SDL_GetError() << "\n";
+    std::string said = held.release();
+    if (!chosen && (!video->started() || showsNothing(SDL_GetCurrentVideoDriver()))) {
+        err << "velmo: no window can be opened on the display \"" << displayName()
+            << "\": nothing answers there; unset " << displayVariables()
+            << " to run the demo without a window (./dev demo, or velmo without --window)\n"
+            << said;
         return false;
     }
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if ((!asked || !*asked) && showsNothing(SDL_GetCurrentVideoDriver())) {
-        err << "velmo: no window can be opened on the display \"" << displayName()
-            << "\": nothing answers there (velmo without --window runs the demo without a window)\n";
+    err << said;
+    if (!video->started()) {
+        err << "velmo: cannot open a window: " << SDL_GetError() << "\n";
         return false;
     }
     cg::Rect screen = ui::Application::screenBounds();

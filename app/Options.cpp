@@ -172,9 +172,9 @@ Runs the Velmo application on a simulated 320 by 480 point phone.
   --home DIR          the device's home folder (default $XDG_DATA_HOME/velmo, else ~/.local/share/velmo):
                       Documents/, Library/, Device/ (opened-urls.log, Contacts.vcf, Mail/, Photos/...)
   --contacts FILE     use this vCard file as the address book (copied to DIR/Device/Contacts.vcf)
-  --script FILE|-     run the commands of FILE (- reads standard input), then quit
-  --shots DIR         where "shot" writes its pictures (default: the current folder for --script; the
-                      bundled demo makes a folder of its own and names it)
+  --script FILE|-     run the commands of FILE (- reads standard input to its end first), then quit
+  --shots DIR         where "shot" writes its pictures, made when missing (default: the current folder
+                      for --script; the bundled demo makes a folder of its own and names it)
   --scale 1|2         pixels per point of the pictures and the window (default 1)
   --delegate NAME     the application delegate class to run (default VelmoAppDelegate); when no class
                       of that name is registered, a small built-in test screen runs instead
@@ -222,7 +222,8 @@ Runs the Velmo application on a simulated 320 by 480 point phone.
 
 Without --script or --window the bundled demo script runs when there is one, on a home of its own made
 afresh in the temporary folder ($TMPDIR, else /tmp) unless --home names one; at the end velmo names that
-home and the folder of the demo's pictures. Without a demo script velmo describes the device.
+home and the folder of the demo's pictures, and removes a home it made when --shots sent the pictures
+elsewhere. Without a demo script velmo describes the device.
 
 A script holds one command a line; coordinates are points from the screen's top left, and TEXT is the
 rest of the line:
@@ -243,8 +244,9 @@ rest of the line:
   wait SECONDS                  lets time pass (the device's clock moves at once; network replies still
                                 arrive)
   await TEXT                    waits until something on screen shows TEXT (a label, a title, a field's
-                                text, a web page's address), as a reply from a service arrives; the
-                                device's clock moves meanwhile. Gives up after 60 real seconds
+                                text, a web page's address), as a reply from a service arrives, and the
+                                screen showing it has come to its place; the device's clock moves
+                                meanwhile. Gives up after 60 real seconds
   network off|on                switches the network the device reports unreachable or back on (as on
                                 Wi-Fi); replies from servers on this machine still arrive
   location LAT LON|off           moves the device to the position (degrees), or switches its location
@@ -278,7 +280,8 @@ short "wait", pictures the transition.
 Exit status: 0 when the script ran to its end; 1 when a step could not be done (nothing to press, no
 alert, an alert that did not take its tap, nothing to type into or clear, nothing shown to await, an
 address the application did not take, a picture that cannot be written); 2 for a mistake in the command
-line or the script (an unknown command or a bad argument), reported with the script's line number.
+line or the script (an unknown command or a bad argument), reported with the script's line number
+before the script's first step.
 )";
 }
 

@@ -18,6 +18,7 @@
 #include "uikit/Device.h"
 #include "uikit/Image.h"
 #include "uikit/Render.h"
+#include "uikit/ScreenTransition.h"
 
 #include <algorithm>
 #include <charconv>
@@ -125,8 +126,7 @@ bool onlyTimersLeft()
 
 } // namespace
 
-Script::Script(ui::TouchDriver& driver, std::string shotsFolder, float scale)
-    : m_driver(driver), m_shots(std::move(shotsFolder)), m_scale(scale)
+Script::Script(ui::TouchDriver& driver, float scale) : m_driver(driver), m_scale(scale)
 {
 }
 
@@ -163,9 +163,11 @@ void Script::wait(double seconds)
 bool Script::await(const std::string& text)
 {
     // What a thread or a server hands back arrives on the run loop, and the screens it brings animate in.
+    // A screen on its way is in the view tree before it is drawn in its place: the text is on the screen
+    // once no transition runs.
     auto start = std::chrono::steady_clock::now();
     double left = MaxWait;
-    while (!m_driver.showsText(text)) {
+    while (!m_driver.showsText(text) || ui::screenTransitionRuns()) {
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > AwaitLimit ||
             left <= 0)
             return false;
@@ -245,12 +247,14 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
                   "alert, type, clear)";
         return false;
     }
-    if (touches && waitsForTheScreen)
+    if (touches && waitsForTheScreen && !m_checking)
         waitForStillScreen();
 
     if (command == "tap" || command == "doubletap") {
         if (!numbers(2, v))
             return bad(command + " needs two numbers: X Y");
+        if (m_checking)
+            return true;
         if (command == "tap")
             m_driver.tap(point(v[0], v[1]));
         else
@@ -266,23 +270,33 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
         }
         if (!numbers(4, v))
             return bad("drag needs four numbers and an optional step count: X1 Y1 X2 Y2 [STEPS]");
+        if (m_checking)
+            return true;
         m_driver.drag(point(v[0], v[1]), point(v[2], v[3]), steps);
     } else if (command == "pinch") {
         if (!numbers(4, v) || v[2] < 0 || v[3] < 0)
             return bad("pinch needs X Y FROM TO, the distances not negative");
+        if (m_checking)
+            return true;
         m_driver.pinch(point(v[0], v[1]), float(v[2]), float(v[3]));
     } else if (command == "rotate") {
         if (!numbers(3, v))
             return bad("rotate needs three numbers: X Y DEGREES");
+        if (m_checking)
+            return true;
         m_driver.rotate(point(v[0], v[1]), float(v[2]));
     } else if (command == "press") {
         if (rest.empty())
             return bad("press needs the text of what to press");
+        if (m_checking)
+            return true;
         if (!m_driver.press(rest))
             return failed("nothing on screen to press shows \"" + rest + "\"");
     } else if (command == "alert") {
         if (rest.empty())
             return bad("alert needs a button title or index");
+        if (m_checking)
+            return true;
         auto button = m_driver.findAlertButton(rest);
         double index;
         if (!button && number(rest, index) && index >= 0 && index == std::floor(index) && index < 1000)
@@ -302,42 +316,57 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
     } else if (command == "type") {
         if (rest.empty())
             return bad("type needs the text to type");
+        if (m_checking)
+            return true;
         if (!m_driver.type(unescape(rest)))
             return failed("nothing on screen takes typed text");
     } else if (command == "clear") {
         if (!args.empty())
             return bad("clear takes no arguments");
+        if (m_checking)
+            return true;
         if (!m_driver.clearText())
             return failed("nothing on screen takes typed text");
     } else if (command == "wait") {
         double seconds;
         if (args.size() != 1 || !number(args[0], seconds) || seconds < 0 || seconds > MaxWait)
             return bad("wait needs a number of seconds from 0 to 3600");
+        if (m_checking)
+            return true;
         wait(seconds);
     } else if (command == "await") {
         if (rest.empty())
             return bad("await needs the text to wait for");
+        if (m_checking)
+            return true;
         if (!await(rest))
             return failed("nothing on screen showed \"" + rest + "\" within 60 seconds");
     } else if (command == "shot") {
         if (!validShotName(rest))
             return bad("shot needs a picture name without a folder");
+        if (m_checking)
+            return true;
         std::string path = m_shots + "/" + rest + ".png";
         if (!ui::renderScreenToFile(m_scale, path))
             return failed("could not write " + path);
     } else if (command == "network") {
         if (args.size() != 1 || (args[0] != "on" && args[0] != "off"))
             return bad("network needs on or off");
+        if (m_checking)
+            return true;
         net::Reachability::setNetworkOn(args[0] == "on");
         m_driver.settle();
     } else if (command == "location") {
         double lat = 0, lon = 0;
-        if (args.size() == 1 && args[0] == "off")
-            cl::LocationManager::setServicesEnabled(false);
-        else if (args.size() == 2 && parseCoordinate(args[0], args[1], lat, lon))
-            cl::LocationManager::setDevicePosition(cl::LocationCoordinate2D{lat, lon});
-        else
+        bool off = args.size() == 1 && args[0] == "off";
+        if (!off && !(args.size() == 2 && parseCoordinate(args[0], args[1], lat, lon)))
             return bad("location needs LATITUDE LONGITUDE in degrees, or off");
+        if (m_checking)
+            return true;
+        if (off)
+            cl::LocationManager::setServicesEnabled(false);
+        else
+            cl::LocationManager::setDevicePosition(cl::LocationCoordinate2D{lat, lon});
         m_driver.settle();
     } else if (command == "turn") {
         static const std::pair<const char*, ui::DeviceOrientation> orientations[] = {
@@ -351,6 +380,8 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
         });
         if (found == std::end(orientations))
             return bad("turn needs portrait, upside-down, landscape-left or landscape-right");
+        if (m_checking)
+            return true;
         ui::Device::currentDevice()->turnTo(found->second);
         m_driver.settle();
     } else if (command == "share") {
@@ -362,6 +393,8 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
             if (args.size() < 3)
                 return bad("share " + args[1] + " needs the path of the " + args[1] +
                            ", then an optional title");
+            if (m_checking)
+                return true;
             std::optional<std::string> title;
             std::size_t at = rest.find(args[2], rest.find(args[1], args[0].size()) + args[1].size());
             if (std::string more = ns::trimWhitespace(rest.substr(at + args[2].size())); !more.empty())
@@ -387,6 +420,8 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
         auto url = ns::URL::withString(args[1]);
         if (!url || !url->scheme())
             return bad("share: \"" + args[1] + "\" is not a web address");
+        if (m_checking)
+            return true;
         std::optional<std::string> title;
         std::size_t at = rest.find(args[1], args[0].size()) + args[1].size();
         if (std::string more = ns::trimWhitespace(rest.substr(at)); !more.empty())
@@ -398,6 +433,8 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
         // Another application (the browser, at the end of a sign-in) opens an address of this one.
         if (args.size() != 1 || !ns::URL::withString(args[0]))
             return bad("receive needs one address, such as the one a sign-in page sends back");
+        if (m_checking)
+            return true;
         if (!ui::Application::sharedApplication().receiveURL(args[0]))
             return failed("the application did not take \"" + args[0] + "\"");
         m_driver.settle();
@@ -405,6 +442,8 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
         // A text to a sharer, as the share screens hand it over.
         if (args.size() < 2)
             return bad("sharetext needs a sharer's class name and the text");
+        if (m_checking)
+            return true;
         std::string text = unescape(ns::trimWhitespace(rest.substr(rest.find(args[0]) + args[0].size())));
         if (!SHKSharer::shareText(args[0], text))
             return failed("no sharer is registered as \"" + args[0] + "\"");
@@ -412,6 +451,8 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
     } else if (command == "dump") {
         if (!args.empty())
             return bad("dump takes no arguments");
+        if (m_checking)
+            return true;
         out << ui::dumpScreen();
         out.flush();
     } else {
@@ -420,20 +461,39 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
     return true;
 }
 
-int Script::run(std::istream& in, std::ostream& out, std::ostream& err)
+bool Script::read(std::istream& in, std::string& message)
 {
-    m_driver.settle();
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    m_lines.clear();
+    std::ostringstream ignored;
+    for (std::string line; std::getline(in, line);) {
+        std::string number = std::to_string(m_lines.size() + 1);
         // A line far longer than any command is a mistake, not something to act on.
         if (line.size() > 64 * 1024) {
-            err << "velmo: script line " << number << ": the line is too long\n";
-            return 2;
+            message = "script line " + number + ": the line is too long";
+            return false;
         }
         int status = 0;
+        std::string problem;
+        m_checking = true;
+        bool good = runLine(line, ignored, status, problem);
+        m_checking = false;
+        if (!good) {
+            message = "script line " + number + ": " + problem;
+            return false;
+        }
+        m_lines.push_back(std::move(line));
+    }
+    return true;
+}
+
+int Script::run(std::ostream& out, std::ostream& err)
+{
+    m_driver.settle();
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        int status = 0;
         std::string message;
-        if (!runLine(line, out, status, message)) {
-            err << "velmo: script line " << number << ": " << message << "\n";
+        if (!runLine(m_lines[i], out, status, message)) {
+            err << "velmo: script line " << i + 1 << ": " << message << "\n";
             return status;
         }
     }

@@ -2,6 +2,8 @@
 
 #include <iosfwd>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ui {
 class TouchDriver;
@@ -13,10 +15,17 @@ namespace velmo {
 class Script
 {
 public:
-    Script(ui::TouchDriver& driver, std::string shotsFolder, float scale);
+    Script(ui::TouchDriver& driver, float scale);
 
-    // The exit status: 0 done, 1 a step could not be done, 2 a mistake in the script.
-    int run(std::istream& in, std::ostream& out, std::ostream& err);
+    // Where "shot" writes its pictures (the current folder unless set).
+    void setShotsFolder(std::string folder) { m_shots = std::move(folder); }
+
+    // Reads the whole script and checks each line's command and arguments, running nothing: a mistake
+    // found halfway through a run would leave the steps before it done. False with a message naming the
+    // first mistake's line.
+    bool read(std::istream& in, std::string& message);
+    // Runs the script read. The exit status: 0 done, 1 a step could not be done, 2 a mistake in the script.
+    int run(std::ostream& out, std::ostream& err);
     // One line; false stops the script with `status` and `message`.
     bool runLine(const std::string& line, std::ostream& out, int& status, std::string& message);
 
@@ -31,8 +40,11 @@ private:
     bool await(const std::string& text);
 
     ui::TouchDriver& m_driver;
-    std::string m_shots;
+    std::string m_shots = ".";
     float m_scale;
+    std::vector<std::string> m_lines;
+    // runLine checks its line and stops before acting.
+    bool m_checking = false;
 };
 
 } // namespace velmo

@@ -62,10 +62,60 @@ bool installContacts(const std::string& from, std::string& message)
     return true;
 }
 
+// The folder of the pictures, made when missing. A file in its place, or a folder that cannot be made or
+// written into, is a mistake of the command line, told before the device starts rather than at the
+// first picture.
+bool makeShotsFolder(const std::string& path, std::string& message)
+{
+    std::error_code code;
+    if (std::filesystem::exists(path, code) && !std::filesystem::is_directory(path, code)) {
+        message = "--shots \"" + path + "\" is not a folder";
+        return false;
+    }
+    std::filesystem::create_directories(path, code);
+    if (code) {
+        message = "--shots: cannot make the folder \"" + path + "\": " + code.message();
+        return false;
+    }
+    if (access(path.c_str(), W_OK | X_OK) != 0) {
+        message = "--shots: cannot write into the folder \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// A folder velmo made for itself, removed when velmo is done with it unless it is kept for the user.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder() = default;
+    ~TemporaryFolder() { remove(); }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    void take(std::string path)
+    {
+        remove();
+        m_path = std::move(path);
+    }
+    bool holds() const { return !m_path.empty(); }
+    void keep() { m_path.clear(); }
+    void remove()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+        m_path.clear();
+    }
+
+private:
+    std::string m_path;
+};
+
 // The bundled demo changes the board it runs on and takes pictures: unless told otherwise it runs on a
 // home made afresh each time, beside a folder for its pictures, so that neither the user's own phone nor
-// the current folder is touched and a second run starts as the first did.
-bool makeDemoFolders(velmo::Options& options, std::string& message)
+// the current folder is touched and a second run starts as the first did. `made` is the folder made.
+bool makeDemoFolders(velmo::Options& options, TemporaryFolder& made, std::string& message)
 {
     if (options.home && options.shots)
         return true;
@@ -78,6 +128,7 @@ bool makeDemoFolders(velmo::Options& options, std::string& message)
         message = "cannot make a folder for the demo in " + temporary.string() + ": " + std::strerror(errno);
         return false;
     }
+    made.take(pattern);
     if (!options.home)
         options.home = pattern + "/home";
     if (!options.shots) {
@@ -92,14 +143,15 @@ bool makeDemoFolders(velmo::Options& options, std::string& message)
 
 // Ends a run that launched the application. Background work that ends soon (the address-book scan, the
 // rating prompt's counting) may finish, and what it hands to the main thread meanwhile runs; then the
-// preferences are written. A thread still at work after that, such as a sign-in that its server never
-// answers, is left behind: the process ends without destroying the statics that the thread may still be
-// using, after flushing what it printed.
-int finishRun(int status)
+// preferences are written, and a folder velmo made for the run and did not keep is removed. A thread still
+// at work after that, such as a sign-in that its server never answers, is left behind: the process ends
+// without destroying the statics that the thread may still be using, after flushing what it printed.
+int finishRun(int status, TemporaryFolder& made)
 {
     ns::RunLoop::main().runUntil([] { return ns::Thread::runningDetachedThreads() == 0; },
                                  BackgroundWorkLimit);
     ns::UserDefaults::standard()->synchronize();
+    made.remove();
     if (ns::Thread::runningDetachedThreads() == 0)
         return status;
     std::cout.flush();
@@ -169,12 +221,53 @@ int main(int argc, char** argv)
     }
     std::string demo = std::string(VELMO_RESOURCES) + "/demo.script";
     bool runsDemo = !options.window && !options.script && std::filesystem::exists(demo);
-    if (runsDemo && !makeDemoFolders(options, message)) {
-        std::cerr << "velmo: " << message << "\n";
-        return 1;
-    }
+    // The pictures of a bare velmo's demo go beside its home; given elsewhere, the home is of no more use
+    // once the demo has run.
+    bool demoKeepsItsFolder = !options.shots;
     try {
         ns::RunLoop::main();
+        // Whatever stops the start is told before anything is made: the script, the pictures' folder and
+        // the display are looked at before the home.
+        ui::TouchDriver driver;
+        velmo::Script runner(driver, options.scale);
+        bool scripted = options.script || runsDemo;
+        if (scripted) {
+            std::ifstream file;
+            std::istream* script = &std::cin;
+            std::string path = options.script ? *options.script : demo;
+            if (path != "-") {
+                file.open(path);
+                if (!file) {
+                    std::cerr << "velmo: cannot read the script \"" << path << "\"\n";
+                    return 2;
+                }
+                script = &file;
+            }
+            if (!runner.read(*script, message)) {
+                std::cerr << "velmo: " << message << "\n";
+                return 2;
+            }
+        }
+        if (!options.window && options.shots && !makeShotsFolder(*options.shots, message)) {
+            std::cerr << "velmo: " << message << "\n";
+            return 2;
+        }
+        // Removed on the way out, unless kept: a start that cannot go ahead leaves nothing behind.
+        TemporaryFolder made;
+        if (runsDemo && !makeDemoFolders(options, made, message)) {
+            std::cerr << "velmo: " << message << "\n";
+            return 1;
+        }
+        if (options.shots)
+            runner.setShotsFolder(*options.shots);
+        // A display where nothing answers stops velmo before the home is made.
+        std::optional<velmo::DeviceWindow> window;
+        if (options.window) {
+            window.emplace(options.scale);
+            if (!window->open(std::cerr))
+                return 1;
+        }
+
         // Without HOME there is no folder of the user's own: one under a shared folder could be made first,
         // and owned, by another user.
         std::optional<std::string> home = options.home ? options.home : ns::Sandbox::defaultHome();
@@ -218,37 +311,18 @@ int main(int argc, char** argv)
         bool registered = rt::ClassRegistry::shared().classExists(options.delegate);
 
         // A person at the window lives on the real clock: the system clock stays.
-        if (options.window) {
-            int status = 0;
-            {
-                velmo::DeviceWindow window(options.scale);
-                if (!window.open(std::cerr))
-                    return 1;
-                auto& application = ui::Application::sharedApplication();
-                if (!registered || !application.launch(options.delegate))
-                    application.launchWithDelegate(ns::make<velmo::TestScreenDelegate>());
-                status = window.run();
-            }
+        if (window) {
+            auto& application = ui::Application::sharedApplication();
+            if (!registered || !application.launch(options.delegate))
+                application.launchWithDelegate(ns::make<velmo::TestScreenDelegate>());
+            int status = window->run();
             // The window is gone from the desktop before the end waits for anything.
-            return finishRun(status);
+            window.reset();
+            return finishRun(status, made);
         }
-
-        std::ifstream file;
-        std::istream* script = nullptr;
-        if (options.script && *options.script == "-") {
-            script = &std::cin;
-        } else {
-            std::string path = options.script ? *options.script : demo;
-            if (!options.script && !std::filesystem::exists(path)) {
-                describe(options, registered);
-                return 0;
-            }
-            file.open(path);
-            if (!file) {
-                std::cerr << "velmo: cannot read the script \"" << path << "\"\n";
-                return 2;
-            }
-            script = &file;
+        if (!scripted) {
+            describe(options, registered);
+            return 0;
         }
 
         // Time in a scripted run is the device's own clock, starting now.
@@ -256,14 +330,16 @@ int main(int argc, char** argv)
         auto& application = ui::Application::sharedApplication();
         if (!registered || !application.launch(options.delegate))
             application.launchWithDelegate(ns::make<velmo::TestScreenDelegate>());
+        if (demoKeepsItsFolder)
+            made.keep();
 
-        ui::TouchDriver driver;
-        velmo::Script runner(driver, options.shots.value_or("."), options.scale);
-        int status = runner.run(*script, std::cout, std::cerr);
-        if (runsDemo)
-            std::cerr << "velmo: the demo ran on the home " << ns::Sandbox::home() << "\n"
+        int status = runner.run(std::cout, std::cerr);
+        if (runsDemo) {
+            std::cerr << "velmo: the demo ran on the home " << ns::Sandbox::home()
+                      << (made.holds() ? ", made for it and removed at its end" : "") << "\n"
                       << "velmo: its pictures are in " << *options.shots << "\n";
-        return finishRun(status);
+        }
+        return finishRun(status, made);
     } catch (const ns::Exception& e) {
         std::cerr << "velmo: uncaught exception " << e.name() << ": " << e.reason() << "\n";
         return 1;

@@ -12,6 +12,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string plist(const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
@@ -180,12 +182,15 @@ TEST(ConfigOptions, TheSettingsReachTheLaunchedApplication)
 
 } // namespace
 
+// A mistake in the command line or the script is told before the device starts: its home is not made and
+// no step runs.
 TEST(ConfigOptions, OptionValuesAreCheckedBeforeTheApplicationRuns)
 {
     testkit::TemporaryHome home;
     std::string tls = std::string(VELMO_FIXTURES) + "/network/tls/";
     std::string words = home.file("words.pem");
     ASSERT_TRUE(ns::FileManager::writeAtomically(words, "not a certificate\n"));
+    std::string typo = scriptOption(home, "typo.script", "shot first\nwait 1\nfly to the moon\n");
     struct Row
     {
         const char* name;
@@ -208,11 +213,20 @@ TEST(ConfigOptions, OptionValuesAreCheckedBeforeTheApplicationRuns)
         {"one application at a time", "--multitasking off --script /dev/null", 0, ""},
         {"multitasking neither on nor off", "--multitasking yes", 2,
          "velmo: --multitasking is on or off, not \"yes\"\n(velmo --help lists the options)\n"},
+        {"a mistake after a picture", "--shots '" + home.path() + "' " + typo, 2,
+         "velmo: script line 3: unknown command \"fly\"\n"},
+        {"pictures into a file", "--shots '" + words + "' --script /dev/null", 2,
+         "velmo: --shots \"" + words + "\" is not a folder\n"},
+        {"pictures under a file", "--shots '" + words + "/shots' --script /dev/null", 2,
+         "velmo: --shots: cannot make the folder \"" + words + "/shots\": Not a directory\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        fs::remove_all(home.file("device"));
         VelmoRun run = velmo(home, row.arguments);
         EXPECT_EQ(run.status, row.status) << run.err;
         EXPECT_EQ(run.err, row.error);
+        EXPECT_EQ(fs::exists(home.file("device")), row.status == 0);
     }
+    EXPECT_FALSE(fs::exists(home.file("first.png")));
 }

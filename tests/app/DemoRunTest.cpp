@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -99,33 +100,128 @@ TEST(Demo, RunsAgainAndAgainOnAFreshHomeOfItsOwn)
     EXPECT_EQ(homes.size(), 2u);
 }
 
+// A home or a pictures' folder the user names is used; the other is made afresh in the temporary folder.
+// A home made for the demo whose pictures went elsewhere is removed at the end, never one the user named.
 TEST(Demo, NamedHomeAndPicturesFolderAreUsed)
 {
-    testkit::TemporaryHome home;
-    ASSERT_TRUE(fs::create_directories(home.file("tmp")));
-    ASSERT_TRUE(fs::create_directories(home.file("pictures")));
-    VelmoRun demo = run(home, home.path(), "env TMPDIR='" + home.file("tmp") + "'",
-                        "--home '" + home.file("device") + "' --shots '" + home.file("pictures") + "'");
-    ASSERT_EQ(demo.status, 0) << demo.err;
-    EXPECT_EQ(after(demo.err, "velmo: the demo ran on the home "), home.file("device"));
-    EXPECT_EQ(after(demo.err, "velmo: its pictures are in "), home.file("pictures"));
-    EXPECT_TRUE(fs::exists(home.file("device/Documents/main.xml")));
-    EXPECT_TRUE(fs::exists(home.file("pictures/filled-board.png")));
-    EXPECT_TRUE(fs::is_empty(home.file("tmp")));
+    struct Row
+    {
+        const char* name;
+        bool home;     // --home names the home's "device" folder
+        bool pictures; // --shots names its "pictures" folder
+    } rows[] = {
+        {"both", true, true},
+        {"the pictures alone", false, true},
+        {"the home alone", true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        for (const char* folder : {"user", "tmp", "pictures"})
+            ASSERT_TRUE(fs::create_directories(home.file(folder)));
+        std::string arguments;
+        if (row.home)
+            arguments += "--home '" + home.file("device") + "' ";
+        if (row.pictures)
+            arguments += "--shots '" + home.file("pictures") + "'";
+        VelmoRun demo =
+            run(home, home.path(),
+                "env -u XDG_DATA_HOME HOME='" + home.file("user") + "' TMPDIR='" + home.file("tmp") + "'",
+                arguments);
+        ASSERT_EQ(demo.status, 0) << demo.err;
+        EXPECT_TRUE(fs::is_empty(home.file("user")));
+        std::string device = after(demo.err, "velmo: the demo ran on the home ");
+        std::string pictures = after(demo.err, "velmo: its pictures are in ");
+        if (row.home) {
+            EXPECT_EQ(device, home.file("device"));
+            EXPECT_TRUE(fs::exists(home.file("device/Documents/main.xml")));
+        } else {
+            // A fresh home of its own, gone once the demo has run.
+            EXPECT_EQ(device.rfind(home.file("tmp/velmo-demo-"), 0), 0u) << demo.err;
+            EXPECT_NE(device.find(", made for it and removed at its end"), std::string::npos) << demo.err;
+        }
+        if (row.pictures)
+            EXPECT_EQ(pictures, home.file("pictures"));
+        else
+            EXPECT_EQ(pictures.rfind(home.file("tmp/velmo-demo-"), 0), 0u) << demo.err;
+        EXPECT_TRUE(fs::exists(pictures + "/filled-board.png"));
+        EXPECT_EQ(fs::is_empty(home.file("tmp")), row.pictures);
+    }
 }
 
-TEST(WindowDisplay, NoWindowOnADisplayWhereNothingAnswers)
+// ./dev demo hands its options to velmo: to the window when there is a display. Run on a copy of the
+// script whose build and velmo only say what they were given.
+TEST(DevDemo, TheOptionsGoToTheWindowWhenThereIsADisplay)
 {
     testkit::TemporaryHome home;
+    std::string checkout = home.file("checkout");
+    ASSERT_TRUE(fs::create_directories(checkout + "/tools"));
+    ASSERT_TRUE(fs::create_directories(checkout + "/build/default/app"));
+    ASSERT_TRUE(fs::create_directories(home.file("bin")));
+    fs::copy_file(std::string(VELMO_SOURCE_ROOT) + "/dev", checkout + "/dev");
+    std::ofstream(checkout + "/tools/packages.txt");
+    std::ofstream(home.file("bin/cmake")) << "#!/bin/sh\n";
+    std::ofstream(checkout + "/build/default/app/velmo") << "#!/bin/sh\necho \"$@\"\n";
+    for (const std::string& tool : {home.file("bin/cmake"), checkout + "/build/default/app/velmo"})
+        fs::permissions(tool, fs::perms::owner_all);
+    struct Row
+    {
+        const char* name;
+        const char* display; // the environment's display variables
+        const char* options;
+        const char* velmo; // what velmo is given
+    } rows[] = {
+        {"a display", "DISPLAY=:0", "", "--window"},
+        {"a display and options", "DISPLAY=:0", "--scale 2 --home h", "--window --scale 2 --home h"},
+        {"a Wayland display and options", "WAYLAND_DISPLAY=wayland-0", "--scale 2", "--window --scale 2"},
+        {"a display and a script", "DISPLAY=:0", "--script s", "--script s"},
+        {"a display and a pictures folder", "DISPLAY=:0", "--shots p", "--shots p"},
+        {"no display and options", "", "--scale 2", "--scale 2"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        VelmoRun dev = runCommand("env -u DISPLAY -u WAYLAND_DISPLAY PATH='" + home.file("bin") +
+                                      ":'\"$PATH\" " + row.display + " '" + checkout + "/dev' demo " +
+                                      row.options + " 2>'" + home.file("stderr.txt") + "'",
+                                  home.file("stderr.txt"));
+        EXPECT_EQ(dev.status, 0) << dev.err;
+        EXPECT_EQ(dev.out, std::string(row.velmo) + "\n");
+    }
+}
+
+// Told first, with the remedy for both ways in (./dev demo and velmo --window), and before the user's
+// phone is made.
+TEST(WindowDisplay, NoWindowOnADisplayWhereNothingAnswers)
+{
     std::string display = silentDisplay();
-    // The time limit only keeps a window that nobody can see from running for ever.
-    VelmoRun window =
-        run(home, home.path(), "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display + " timeout 20",
-            "--window --home '" + home.file("device") + "'");
-    EXPECT_EQ(window.status, 1) << window.err;
-    EXPECT_NE(window.err.find("no window can be opened on the display \"" + display + "\""),
-              std::string::npos)
-        << window.err;
+    struct Row
+    {
+        const char* variable;
+        std::string display;
+    } rows[] = {
+        {"DISPLAY", display},
+        {"WAYLAND_DISPLAY", "wayland-" + display.substr(1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.variable);
+        testkit::TemporaryHome home;
+        ASSERT_TRUE(fs::create_directories(home.file("user")));
+        // The time limit only keeps a window that nobody can see from running for ever.
+        VelmoRun window = run(home, home.path(),
+                              "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_DATA_HOME "
+                              "-u XDG_RUNTIME_DIR HOME='" +
+                                  home.file("user") + "' " + row.variable + "=" + row.display + " timeout 20",
+                              "--window");
+        EXPECT_EQ(window.status, 1) << window.err;
+        EXPECT_EQ(window.err.rfind("velmo: no window can be opened on the display \"" + row.display +
+                                       "\": nothing answers there; unset " + row.variable +
+                                       " to run the demo without a window (./dev demo, or velmo without "
+                                       "--window)\n",
+                                   0),
+                  0u)
+            << window.err;
+        EXPECT_TRUE(fs::is_empty(home.file("user")));
+    }
 }
 
 TEST(WindowDisplay, AnUnseenWindowRunsWhenTheUserAsksForIt)

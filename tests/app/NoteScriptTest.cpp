@@ -17,14 +17,19 @@
 
 namespace {
 
-// The note service's addresses and keys, and the note service first among the sheet's favourites.
-std::string settingsFor(const testkit::TemporaryHome& home, const notes_test::FakeNoteService& service)
+// The note service's addresses and keys, and the note service first among the sheet's favourites; then
+// the settings given.
+std::string settingsFor(const testkit::TemporaryHome& home, const notes_test::FakeNoteService& service,
+                        const std::vector<std::pair<std::string, std::string>>& more = {})
 {
-    return settingsFile(home, {{"evernoteUserStoreURL", service.userStoreURL()},
-                               {"evernoteNetStoreURLBase", service.noteStoreURLBase()},
-                               {"evernoteConsumerKey", "key"},
-                               {"evernoteSecret", "secret"},
-                               {"defaultFavoriteURLSharers", "<array><string>SHKEvernote</string></array>"}});
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"evernoteUserStoreURL", service.userStoreURL()},
+        {"evernoteNetStoreURLBase", service.noteStoreURLBase()},
+        {"evernoteConsumerKey", "key"},
+        {"evernoteSecret", "secret"},
+        {"defaultFavoriteURLSharers", "<array><string>SHKEvernote</string></array>"}};
+    settings.insert(settings.end(), more.begin(), more.end());
+    return settingsFile(home, settings);
 }
 
 // From the board to the note service's login form, filled in: the sheet's "Evernote" button shows the
@@ -39,8 +44,8 @@ type pw
 )";
 
 // A service that takes the sign-in's request and never answers holds the sign-in's thread for good: the
-// script's end does not wait for it, the preferences are still written, and the thread is left behind
-// without anything it uses being taken from under it.
+// script's end does not wait for it, the preferences changed since the launch are still written, and the
+// thread is left behind without anything it uses being taken from under it.
 TEST(NoteScript, VelmoEndsSoonAfterItsScriptWhileASignInWaitsForASilentService)
 {
     testkit::TemporaryHome home;
@@ -53,7 +58,8 @@ TEST(NoteScript, VelmoEndsSoonAfterItsScriptWhileASignInWaitsForASilentService)
 wait 1
 dump
 )",
-                             {.config = settingsFor(home, service), .name = "stuck.script"});
+                             {.config = settingsFor(home, service, {{"autoOrderFavoriteSharers", "<true/>"}}),
+                              .name = "stuck.script"});
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.status, 0);
     // Nothing to say either: a thread that found its things gone at the end would be reported here.
@@ -62,11 +68,11 @@ dump
     EXPECT_NE(run.out.find("\"Logging In...\""), std::string::npos) << run.out;
     EXPECT_EQ(service.server.requestCount(), 1u);
 
-    // What the launch counted on a thread of its own is in the preferences, written at the end.
+    // The sharer chosen in the sheet went first among the favourites, a preference written at the end only.
     std::ifstream preferences(home.file("device/Library/Preferences/com.velmo.speeddial.plist"));
     std::stringstream text;
     text << preferences.rdbuf();
-    EXPECT_NE(text.str().find("<key>kRatingPromptUseCount</key>"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("<key>VELMO_FAVS_"), std::string::npos) << text.str();
 }
 
 TEST(NoteScript, TheBoardsItemIsSavedAsANoteThroughTheShareSheet)

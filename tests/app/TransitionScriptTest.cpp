@@ -59,7 +59,8 @@ dump
 }
 
 // The feedback mail's composer covers the board from below and goes back down: half-way either way, the
-// board's upper half stands where it was and the composer's upper half shows below it.
+// board's upper half stands where it was and the composer's upper half shows below it. Awaited, the
+// composer is pictured once it has arrived.
 TEST(TransitionScript, ACoverSlidesUpOverTheBoardAndBackDownOffIt)
 {
     testkit::TemporaryHome home;
@@ -75,6 +76,9 @@ wait 0.2
 shot sliding-down
 wait 1
 shot board-again
+press Compose
+await New Message
+shot composer-awaited
 )",
                              {.shots = true});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -92,6 +96,9 @@ shot board-again
         EXPECT_EQ(differingPixels(shot, top + half, composer, top, half), 0u);
     }
     EXPECT_EQ(picture(home, "board-again"), picture(home, "board"));
+    Shot awaited(home, "composer-awaited");
+    ASSERT_TRUE(awaited.isScreen());
+    EXPECT_EQ(differingPixels(awaited, 0, composer, 0, 480), 0u);
 }
 
 // An empty tile opens the people list 0.4 s after its tap, turning the board over. A finger that went
