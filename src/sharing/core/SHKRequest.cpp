@@ -179,6 +179,12 @@ int SHKRequest::statusCode() const
     return m_response ? m_response->statusCode() : 0;
 }
 
+bool SHKRequest::answered() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_response && !m_failed;
+}
+
 void SHKRequest::connectionDidReceiveResponse(ns::URLConnection&, const ns::Ref<ns::URLResponse>& response)
 {
     std::lock_guard lock(m_mutex);
