@@ -68,10 +68,10 @@ public:
 // sent and the response's kept, a user and password in the URL become basic authentication, and a body
 // without a content type is sent as a form. A redirect is refused (URLErrorRedirectRefused) when it would
 // take an https request to http, a body to another origin, or to another origin at all a request that does
-// not allow it; a redirect to another origin (scheme, host or port) goes without the request's cookies and
-// credentials ("Cookie", "Authorization" and every field whose name ends in "-Authorization"), and with the
-// store's cookies for the new host. A request with a body always goes out on a connection of its own, so
-// that it is never sent a second time behind its caller's back.
+// not allow it (by default none does); a redirect to another origin (scheme, host or port) goes without the
+// request's cookies and credentials ("Cookie", "Authorization" and every field whose name ends in
+// "-Authorization"), and with the store's cookies for the new host. A request with a body always goes out
+// on a connection of its own, so that it is never sent a second time behind its caller's back.
 class URLConnection : public Object
 {
 public:

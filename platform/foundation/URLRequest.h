@@ -55,8 +55,9 @@ public:
     Ref<Data> HTTPBody() const { return m_body; }
     bool HTTPShouldHandleCookies() const { return m_handleCookies; }
     std::size_t maximumResponseLength() const { return m_maximumResponseLength; }
-    // Whether a redirect may take the request to another origin (scheme, host or port). A call to a
-    // service says no: only that service's own answer counts, so a load sent elsewhere fails instead.
+    // Whether a redirect may take the request to another origin (scheme, host or port). No unless set: a
+    // call to a service counts only that service's own answer, so a load sent elsewhere fails instead.
+    // Only a load that acts as a browser does (a page of the web view) says yes.
     bool allowsRedirectsToOtherOrigins() const { return m_allowsRedirectsToOtherOrigins; }
 
     // Field names are looked up without regard to case.
@@ -78,7 +79,7 @@ protected:
     Ref<Data> m_body;
     bool m_handleCookies = true;
     std::size_t m_maximumResponseLength = URLRequestDefaultMaximumResponseLength;
-    bool m_allowsRedirectsToOtherOrigins = true;
+    bool m_allowsRedirectsToOtherOrigins = false;
 };
 
 class MutableURLRequest : public URLRequest

@@ -38,6 +38,14 @@ ScriptedReply ScriptedReply::stalled()
     return reply;
 }
 
+ScriptedReply ScriptedReply::cutShort(int status)
+{
+    ScriptedReply reply;
+    reply.status = status;
+    reply.cut = true;
+    return reply;
+}
+
 ScriptedReply& ScriptedReply::header(std::string name, std::string value)
 {
     headers.emplace_back(std::move(name), std::move(value));
@@ -149,7 +157,10 @@ void LoopbackServer::respond(const httplib::Request& in, httplib::Response& out,
     out.status = reply.status;
     for (const auto& [name, value] : reply.headers)
         out.set_header(name, value);
-    if (!reply.chunks.empty()) {
+    if (reply.cut) {
+        // A provider that gives up makes the server drop the connection after the head.
+        out.set_chunked_content_provider(reply.contentType, [](size_t, httplib::DataSink&) { return false; });
+    } else if (!reply.chunks.empty()) {
         auto chunks = std::make_shared<std::vector<std::string>>(reply.chunks);
         auto next = std::make_shared<std::size_t>(0);
         out.set_chunked_content_provider(reply.contentType, [chunks, next](size_t, httplib::DataSink& sink) {

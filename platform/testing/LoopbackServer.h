@@ -55,10 +55,13 @@ struct ScriptedReply
     std::vector<std::string> chunks;
     double delay = 0;   // real seconds before the reply
     bool stall = false; // never replies; released when the server stops
+    bool cut = false;   // the head goes, then the connection closes before the body ends
 
     static ScriptedReply text(int status, std::string body);
     static ScriptedReply redirect(std::string location, int status = 302);
     static ScriptedReply stalled();
+    // A head of that status, then the connection dropped.
+    static ScriptedReply cutShort(int status);
     ScriptedReply& header(std::string name, std::string value);
 };
 

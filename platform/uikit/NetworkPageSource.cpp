@@ -109,6 +109,8 @@ WebPageLoader networkPageSource()
 {
     return [](const ns::URLRequest& request, std::function<void(WebPage)> done) -> std::function<void()> {
         auto copy = request.mutableCopy();
+        // A page may send the browser anywhere: the redirect reaches the web view, whose delegate decides.
+        copy->setAllowsRedirectsToOtherOrigins(true);
         auto load = std::make_shared<PageLoad>(copy, std::move(done));
         auto connection = ns::URLConnection::connectionWithRequest(copy, load);
         if (!connection) {

@@ -330,8 +330,10 @@ void TouchImageView::launchAction()
         std::optional<std::string> reply;
         if (auto url = ns::URL::withString(parameters)) {
             auto request =
-                ns::URLRequest::requestWithURL(url, ns::URLRequestCachePolicy::UseProtocolCachePolicy,
-                                               BoardSettings::shared().httpTileTimeout);
+                ns::MutableURLRequest::requestWithURL(url, ns::URLRequestCachePolicy::UseProtocolCachePolicy,
+                                                      BoardSettings::shared().httpTileTimeout);
+            // The user's own address, opened as a browser opens it: wherever it sends the GET is fine.
+            request->setAllowsRedirectsToOtherOrigins(true);
             ns::Ref<ns::Error> error;
             auto data = ns::URLConnection::sendSynchronousRequest(request, nullptr, &error);
             bool ascii = data && std::all_of(data->bytes().begin(), data->bytes().end(),

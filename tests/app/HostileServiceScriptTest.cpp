@@ -1,6 +1,6 @@
-// A form-login sharer (Instapaper) against a service that misbehaves, driven as a user drives it: velmo
-// runs a script whose login check is answered well and whose bookmark meets the misbehaviour; the screen
-// must tell the failure, the password must stay home, and velmo must not grow with the reply.
+// Sharers against a service that misbehaves, driven as a user drives them: velmo runs a script whose
+// sign-in is answered well and whose share meets the misbehaviour; the screen must tell the failure, the
+// password and the session must stay home, and velmo must not grow with the reply.
 #include "VelmoRun.h"
 #include "testing/LoopbackServer.h"
 #include "testing/RawServer.h"
@@ -138,54 +138,119 @@ TEST(HostileServiceScript, AMisbehavingServiceNeverShowsSavedNorTakesThePassword
     }
 }
 
-// The feed reader signs its token fetch and its share with the session (cookies and an "Authorization"
-// header). A service that answers either with a redirect to another origin has not saved the share: the
-// user is told it failed, and that other host receives nothing, neither the session nor the share.
+// A service that answers a call with a redirect to another origin (the same server named "localhost")
+// has not taken it, whichever class makes the call: the feed reader's token fetch and share (which carry
+// the session), the micro-blogging service's request token and status, the read-later bookmark signed by
+// xAuth and the social network's feed post. The user is told it failed, and the other origin is never
+// asked, so its reply is taken for no token and no saved share.
 TEST(HostileServiceScript, ARedirectToAnotherOriginIsNoSavedShareAndLeavesTheSessionHome)
 {
     using testkit::ScriptedReply;
+    const std::string refused = "The server redirected the request to a place it may not be sent.";
+    const ScriptedReply token = ScriptedReply::text(200, "oauth_token=t0k3n&oauth_token_secret=s3cret");
+    const std::string logIn = "wait 1\ntype bob\ntap 207 141\ntype pw\npress Login\n";
+    const std::vector<std::pair<std::string, std::string>> reader = {{"googleReaderURL", ""},
+                                                                     {"googleReaderSecureURL", ""}};
+    const std::vector<std::pair<std::string, ScriptedReply>> readerReplies = {
+        {"/accounts/ClientLogin", ScriptedReply::text(200, "SID=sid-9f3\nLSID=lsid-7c1\nAuth=auth-5e2\n")},
+        {"/reader/api/0/token", ScriptedReply::text(200, "edit-1")},
+        {"/reader/api/0/item/edit", ScriptedReply::text(200, "OK")}};
+    const std::string shareReader = "share SHKGoogleReader http://example.com/page A page\n" + logIn +
+                                    "await Send to Google Reader\npress Send to Google Reader\n";
+    const std::string readerFailure = "The service encountered an error. Please try again later.";
+    const char* session = "GoogleLogin auth=auth-5e2";
     struct Row
     {
         const char* name;
-        const char* redirected; // the path answered with the redirect
+        std::vector<std::pair<std::string, std::string>> settings;  // "" and "/..." name the service
+        std::vector<std::pair<std::string, ScriptedReply>> replies; // its answers to the other calls
+        std::string redirected;                                     // the path answered with the redirect
         int status;
+        std::string script; // its last line awaits the failure
+        std::string failure;
+        const char* options = "";
+        const char* authorization = nullptr; // sent with the redirected call
     };
     const Row rows[] = {
-        {"the token answered with a 302", "/reader/api/0/token", 302},
-        {"the share answered with a 303", "/reader/api/0/item/edit", 303},
-        {"the share answered with a 301", "/reader/api/0/item/edit", 301},
+        {"the feed reader's token answered with a 302", reader, readerReplies, "/reader/api/0/token", 302,
+         shareReader, readerFailure, "", session},
+        {"the feed reader's share answered with a 303", reader, readerReplies, "/reader/api/0/item/edit", 303,
+         shareReader, readerFailure, "", session},
+        {"the feed reader's share answered with a 301", reader, readerReplies, "/reader/api/0/item/edit", 301,
+         shareReader, readerFailure, "", session},
+        {"the micro-blogging status answered with a 302",
+         {{"twitterAPIURL", ""},
+          {"twitterConsumerKey", "k"},
+          {"twitterSecret", "s"},
+          {"forcePreIOS5TwitterAccess", "<true/>"},
+          {"twitterUseXAuth", "<integer>1</integer>"}},
+         {{"/oauth/access_token", token}},
+         "/1/statuses/update.json",
+         302,
+         "share SHKTwitter http://example.com/page A page\n" + logIn +
+             "await Send to Twitter\npress Send to Twitter\n",
+         refused},
+        // The other origin's answer would be taken for the request token.
+        {"the micro-blogging request token answered with a 302",
+         {{"twitterAPIURL", ""},
+          {"twitterConsumerKey", "k"},
+          {"twitterSecret", "s"},
+          {"forcePreIOS5TwitterAccess", "<true/>"}},
+         {},
+         "/oauth/request_token",
+         302,
+         "share SHKTwitter http://example.com/page A page\nawait Request Error\n",
+         refused,
+         "--web network"},
+        {"the read-later bookmark signed by xAuth answered with a 302",
+         {{"readabilityURL", ""}, {"readabilityConsumerKey", "k"}, {"readabilitySecret", "s"}},
+         {{"/api/rest/v1/oauth/access_token/", token}},
+         "/api/rest/v1/bookmarks/",
+         302,
+         "share SHKReadability http://example.com/page A page\n" + logIn +
+             "await Send to Readability\npress Send to Readability\n",
+         refused},
+        {"the social network's feed post answered with a 302",
+         {{"facebookAppId", "1234"}, {"facebookDialogURL", "/m"}, {"facebookGraphURL", "/graph"}},
+         {{"/m/dialog/oauth",
+           ScriptedReply::redirect("fbconnect://success#access_token=TOKEN-1&expires_in=0")}},
+         "/graph/me/feed",
+         302,
+         "sharetext SHKFacebook Hello\nawait Send to Facebook\npress Send to Facebook\n",
+         refused,
+         "--web network --multitasking off"},
     };
-    const std::string failure = "The service encountered an error. Please try again later.";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         testkit::TemporaryHome home;
-        testkit::LoopbackServer service, other;
+        testkit::LoopbackServer service;
         ASSERT_TRUE(service.start());
-        ASSERT_TRUE(other.start());
-        service.route("/accounts/ClientLogin",
-                      ScriptedReply::text(200, "SID=sid-9f3\nLSID=lsid-7c1\nAuth=auth-5e2\n"));
-        service.route("/reader/api/0/token", ScriptedReply::text(200, "edit-1"));
-        service.route("/reader/api/0/item/edit", ScriptedReply::text(200, "OK"));
-        service.route(row.redirected, ScriptedReply::redirect(other.url("/steal"), row.status));
-        other.route("/steal", ScriptedReply::text(200, "edit-1"));
+        for (const auto& [path, reply] : row.replies)
+            service.route(path, reply);
+        // The same server under another name: another origin, whose every answer would look like success.
+        std::string elsewhere = "http://localhost:" + std::to_string(service.port()) + "/moved";
+        service.route(row.redirected, ScriptedReply::redirect(elsewhere + row.redirected, row.status));
+        service.route(std::string("/moved") + row.redirected, token);
+        auto settings = row.settings;
+        for (auto& [key, value] : settings)
+            if (value.empty() || value[0] == '/')
+                value = service.baseURL() + value;
 
-        VelmoRun run =
-            runScript(home,
-                      "share SHKGoogleReader http://example.com/page A page\nwait 1\ntype bob\n"
-                      "tap 207 141\ntype pw\npress Login\nawait Send to Google Reader\n"
-                      "press Send to Google Reader\nawait " +
-                          failure + "\ndump\n",
-                      {.config = settingsFile(home, {{"googleReaderURL", service.baseURL()},
-                                                     {"googleReaderSecureURL", service.baseURL()}})});
+        VelmoRun run = runScript(home, row.script + "await " + row.failure + "\nwait 1\ndump\n",
+                                 {.config = settingsFile(home, settings), .options = row.options});
         ASSERT_EQ(run.status, 0) << run.err << run.out;
         EXPECT_EQ(run.out.find("Saved!"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("\"" + failure + "\""), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\"" + row.failure + "\""), std::string::npos) << run.out;
 
-        // The session went with every request to the service, and nothing went to the other host.
-        auto last = service.requests().back();
-        EXPECT_EQ(last.path, row.redirected);
-        EXPECT_EQ(last.header("Authorization"), "GoogleLogin auth=auth-5e2");
-        EXPECT_EQ(other.requestCount(), 0u);
+        // The redirected call was the last the service received, and nothing went to the other origin.
+        auto requests = service.requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().path, row.redirected);
+        if (row.authorization) {
+            EXPECT_EQ(requests.back().header("Authorization"), row.authorization);
+        }
+        for (const auto& request : requests)
+            EXPECT_NE(request.path.rfind("/moved", 0), 0u) << request.target;
     }
 }
 

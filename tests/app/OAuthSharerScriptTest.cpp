@@ -194,4 +194,57 @@ dump
     }
 }
 
+// A service that refuses every status as it refuses a token it no longer takes: the share signs in again
+// once, and when the fresh token is refused too it ends with the failure instead of signing in and posting
+// without end. A Cancel on the page of that second sign-in ends the share as well.
+TEST(OAuthSharerScript, AStatusRefusedEveryTimeSignsInAgainOnceThenEndsTheShare)
+{
+    const std::string failure = "Could not authenticate you. Please relogin.";
+    const std::string share =
+        "wait 0.5\npress Action\nalert Twitter\nawait Send to Twitter\npress Send to Twitter\n";
+    struct Row
+    {
+        const char* name;
+        bool signedIn; // a share signed in and posted before the service began to refuse
+        std::string script;
+        std::size_t pages;    // the sign-in pages shown, the earlier share's included
+        std::size_t statuses; // the statuses posted, the earlier share's included
+        bool told;            // the failure is on the screen
+    };
+    const Row rows[] = {
+        {"refused", false, share + "await " + failure + "\nwait 60\ndump\n", 2, 2, true},
+        {"the second sign-in cancelled", true, share + "wait 5\npress Cancel\nwait 60\ndump\n", 2, 2, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        FakeOAuthService service("velmo key", "velmo secret");
+        StatusResource updates(service);
+        ASSERT_TRUE(service.start());
+        auto settings = settingsFile(home, {{"twitterAPIURL", service.baseURL()},
+                                            {"twitterConsumerKey", "velmo key"},
+                                            {"twitterSecret", "velmo secret"},
+                                            {"twitterCallbackUrl", "http://velmo.example/twitter/done"},
+                                            {"forcePreIOS5TwitterAccess", "<true/>"}});
+        if (row.signedIn) {
+            VelmoRun before =
+                runScript(home, share + "await Saved!\n",
+                          {.config = settings, .options = "--web network", .name = "before.script"});
+            ASSERT_EQ(before.status, 0) << before.err;
+            service.holdAuthorizePage = true;
+        }
+        updates.replyWith(ScriptedReply::text(401, "{\"error\":\"Could not authenticate with OAuth.\"}"));
+
+        VelmoRun run = runScript(home, row.script, {.config = settings, .options = "--web network"});
+        ASSERT_EQ(run.status, 0) << run.err << run.out;
+        EXPECT_EQ(service.pagesShown().size(), row.pages);
+        EXPECT_EQ(updates.statuses().size(), row.statuses);
+        EXPECT_EQ(run.out.find("Saved!"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("\"" + failure + "\"") != std::string::npos, row.told) << run.out;
+        // The share is over: no sign-in page, no status form, no spinner.
+        for (const char* gone : {"UIWebView", "\"Send to Twitter\"", "UIActivityIndicatorView"})
+            EXPECT_EQ(run.out.find(gone), std::string::npos) << gone << " in\n" << run.out;
+    }
+}
+
 } // namespace

@@ -32,6 +32,8 @@ ScriptedReply refused(int status, std::string reason)
 
 // Settings whose value starts with this text name an address of the fake service.
 const std::string Fake = "FAKE";
+// A reply's header that starts with this text names the fake service under another origin ("localhost").
+const std::string Elsewhere = "ELSEWHERE";
 
 // The login form of the sharer base, filled in and sent.
 const std::string LogIn = "type bob\ntap 207 141\ntype pw\npress Login\n";
@@ -51,9 +53,13 @@ void check(const Row& row)
     SCOPED_TRACE(row.name);
     testkit::TemporaryHome home;
     testkit::LoopbackServer server;
-    for (const auto& [path, reply] : row.replies)
-        server.route(path, reply);
     ASSERT_TRUE(server.start());
+    for (auto [path, reply] : row.replies) {
+        for (auto& [name, value] : reply.headers)
+            if (value.rfind(Elsewhere, 0) == 0)
+                value = "http://localhost:" + std::to_string(server.port()) + value.substr(Elsewhere.size());
+        server.route(path, reply);
+    }
     auto settings = row.settings;
     for (auto& [key, value] : settings)
         if (value.rfind(Fake, 0) == 0)
@@ -79,6 +85,9 @@ const std::string SharePinboard = "share SHKPinboard http://example.com/page A p
 const std::string ShareDiigo = "share SHKDiigo http://example.com/page A page\nwait 1\n";
 const std::string ShareInstapaper = "share SHKInstapaper http://example.com/page A page\nwait 1\n";
 const std::string ShareReader = "share SHKGoogleReader http://example.com/page A page\nwait 1\n";
+const std::vector<std::pair<std::string, std::string>> ReadItLaterAt = {{"readItLaterURL", Fake},
+                                                                        {"readItLaterKey", "k3y"}};
+const std::string ShareReadItLater = "share SHKReadItLater http://example.com/page A page\nwait 1\n";
 
 TEST(ScreenTextsScript, TheBookmarkingServicesFormsAndAlerts)
 {
@@ -167,11 +176,30 @@ TEST(ScreenTextsScript, TheReadLaterServicesAndTheFeedReadersFormsAndAlerts)
          ShareInstapaper + LogIn + "await Close\ndump\n",
          {"Error", "The service encountered an error. Please try again later."}},
         {"Read It Later refusing the login in its own words",
-         {{"readItLaterURL", Fake}, {"readItLaterKey", "k3y"}},
+         ReadItLaterAt,
          {{"/v2/auth", refused(401, "User was not found")}},
-         "share SHKReadItLater http://example.com/page A page\nwait 1\n" + LogIn +
-             "await Login Error\ndump\n",
+         ShareReadItLater + LogIn + "await Login Error\ndump\n",
          {"Login Error", "User was not found", "Close"}},
+        {"Read It Later refusing the password without a word",
+         ReadItLaterAt,
+         {{"/v2/auth", ScriptedReply::text(401, "")}},
+         ShareReadItLater + LogIn + "await Login Error\ndump\n",
+         {"Login Error", "Sorry, Read It Later did not accept your credentials. Please try again.", "Close"}},
+        {"Read It Later failing the login",
+         ReadItLaterAt,
+         {{"/v2/auth", ScriptedReply::text(500, "")}},
+         ShareReadItLater + LogIn + "await Login Error\ndump\n",
+         {"Login Error", "Sorry, Read It Later encountered an error. Please try again."}},
+        {"Read It Later's login dropped",
+         ReadItLaterAt,
+         {{"/v2/auth", ScriptedReply::cutShort(200)}},
+         ShareReadItLater + LogIn + "await Login Error\ndump\n",
+         {"Login Error", "Read It Later could not be reached. Please try again later."}},
+        {"Read It Later's login sent to another origin",
+         ReadItLaterAt,
+         {{"/v2/auth", ScriptedReply::redirect(Elsewhere + "/v2/auth")}},
+         ShareReadItLater + LogIn + "await Login Error\ndump\n",
+         {"Login Error", "Read It Later could not be reached. Please try again later."}},
         {"the feed reader's login and share forms",
          ReaderAt,
          {{"/accounts/ClientLogin", ScriptedReply::text(200, "SID=s1\nAuth=t0k3n\n")}},

@@ -354,6 +354,24 @@ TEST_F(SocialScript, ARefusedTokenSignsInAgainKeepsTheNewTokenAndPostsOnce)
     EXPECT_TRUE(contains(requests[0].query, "&access_token=TOKEN-2")) << requests[0].query;
 }
 
+// A feed page that refuses every token: one new sign-in, then the share ends with the failure rather than
+// signing in and posting again without end.
+TEST_F(SocialScript, AFeedRefusingEveryTokenSignsInAgainOnceThenEndsTheShare)
+{
+    server.route("/m/dialog/oauth",
+                 ScriptedReply::redirect("fbconnect://success#access_token=TOKEN-1&expires_in=0"));
+    server.route("/m/dialog/feed",
+                 ScriptedReply::redirect("fbconnect://cancel?error_code=190&error_msg=Expired"));
+    ASSERT_TRUE(server.start());
+
+    VelmoRun run =
+        script(std::string(FromTheSheet) + "await Could not authenticate you. Please relogin.\nwait 60\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto requests = server.requests();
+    EXPECT_EQ(countOf(requests, "/m/dialog/oauth"), 2u);
+    EXPECT_EQ(countOf(requests, "/m/dialog/feed"), 2u);
+}
+
 TEST_F(SocialScript, ALoginPageEndedWithAnErrorCodeEndsTheShareWithTheAuthorizeError)
 {
     // The sign-in page takes a moment, then gives up with an error code.

@@ -122,8 +122,11 @@ TEST_F(PhotoTile, AnSmsTileAddressesTheComposerWithoutItsScheme)
 TEST_F(PhotoTile, WebUnknownAndHttpActions)
 {
     testkit::LoopbackServer server;
-    server.route("/ping", testkit::ScriptedReply::text(200, "pong"));
     ASSERT_TRUE(server.start());
+    // The user's address is opened as a browser opens it, through a redirect to another origin too.
+    server.route("/ping", testkit::ScriptedReply::redirect(
+                              "http://localhost:" + std::to_string(server.port()) + "/pong"));
+    server.route("/pong", testkit::ScriptedReply::text(200, "pong"));
     showBoard();
     Screens screens;
     countScreens(*board, screens);

@@ -171,7 +171,13 @@ TEST(HostileServer, EachMisbehaviourEndsInAReportAndTakesNothingAway)
         bool trickle = false;    // the clock passes the timeout while the server still sends
         bool inChild = false;    // loaded in a child process whose memory growth is measured
         bool intoBuffer = false; // a synchronous load into a buffer, as each call of the note client is
+        bool browser = false;    // may be redirected to another origin, as a page of the web view may
         std::function<void(Servers&)> check = [](Servers&) {};
+    };
+    auto foundElsewhere = [](Servers& at) {
+        at.origin.route("/login", ScriptedReply::redirect(at.other.url("/page"), 302));
+        at.other.route("/page", ScriptedReply::text(200, "elsewhere"));
+        return at.origin.url("/login");
     };
     const Row rows[] = {
         {.name = "307 to another origin",
@@ -192,14 +198,16 @@ TEST(HostileServer, EachMisbehaviourEndsInAReportAndTakesNothingAway)
          .error = ns::URLErrorRedirectRefused,
          .finalStatus = 308,
          .check = [](Servers& at) { EXPECT_EQ(at.other.requestCount(), 0u); }},
-        {.name = "302 to another origin goes there as a GET without the body",
-         .setUp =
-             [](Servers& at) {
-                 at.origin.route("/login", ScriptedReply::redirect(at.other.url("/page"), 302));
-                 at.other.route("/page", ScriptedReply::text(200, "elsewhere"));
-                 return at.origin.url("/login");
-             },
+        // A call to a service takes no other host's page for the service's answer.
+        {.name = "302 to another origin",
+         .setUp = foundElsewhere,
+         .error = ns::URLErrorRedirectRefused,
+         .finalStatus = 302,
+         .check = [](Servers& at) { EXPECT_EQ(at.other.requestCount(), 0u); }},
+        {.name = "302 to another origin, for a browser, goes there as a GET without the body",
+         .setUp = foundElsewhere,
          .finalStatus = 200,
+         .browser = true,
          .check =
              [](Servers& at) {
                  auto seen = at.other.requests();
@@ -351,6 +359,8 @@ TEST(HostileServer, EachMisbehaviourEndsInAReportAndTakesNothingAway)
         ASSERT_TRUE(at.tls.startTLS(tls + "server-certificate.pem", tls + "server-key.pem"));
         std::string url = row.setUp(at);
         auto request = loginRequest(url, row.method, row.timeout);
+        if (row.browser)
+            request->setAllowsRedirectsToOtherOrigins(true);
         if (row.warmUp) {
             auto warm = load(loginRequest(at.raw.url("/warm"), "GET", row.timeout));
             ASSERT_TRUE(warm->outcome.done);

@@ -164,7 +164,8 @@ TEST_F(Web, APageKeepsTheCookiesItsServerSetsAndSendsThemBack)
 }
 
 // Pages loaded over HTTP: each redirect comes back to the delegate, which may stop at an address of the
-// application's own scheme, as sign-in pages end.
+// application's own scheme, as sign-in pages end, and is followed as a browser follows it, to another host
+// too.
 TEST_F(Web, PagesFromTheNetworkShowEachRedirectToTheDelegate)
 {
     auto& storage = ns::HTTPCookieStorage::shared();
@@ -176,6 +177,9 @@ TEST_F(Web, PagesFromTheNetworkShowEachRedirectToTheDelegate)
     server.route("/login", testkit::ScriptedReply::text(200, "<html><title>Allow access</title></html>"));
     server.route("/allow", testkit::ScriptedReply::redirect("fbconnect://success#access_token=abc"));
     server.route("/plain", testkit::ScriptedReply::text(404, "no title here"));
+    // The same server under another name: another origin.
+    const std::string elsewhere = "http://localhost:" + std::to_string(server.port()) + "/login?app=2";
+    server.route("/moved", testkit::ScriptedReply::redirect(elsewhere));
 
     auto browser = ns::make<Browser>();
     browser->refuse = "fbconnect:";
@@ -202,6 +206,8 @@ TEST_F(Web, PagesFromTheNetworkShowEachRedirectToTheDelegate)
     loaded();
     view->loadRequest(request(server.url("/plain")));
     loaded();
+    view->loadRequest(request(server.url("/moved")));
+    loaded();
     testkit::ClosedPort closed;
     ASSERT_NE(closed.port(), 0);
     std::string refused = "http://127.0.0.1:";
@@ -222,13 +228,19 @@ TEST_F(Web, PagesFromTheNetworkShowEachRedirectToTheDelegate)
                                   "should " + server.url("/plain"),
                                   "start",
                                   "finish 127.0.0.1",
+                                  "should " + server.url("/moved"),
+                                  "start",
+                                  "should " + elsewhere,
+                                  "finish Allow access",
                                   "should " + refused,
                                   "start",
                                   "fail NSURLErrorDomain -1004",
                               }));
     auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 6u);
     EXPECT_EQ(requests[1].target, "/login?app=1");
     EXPECT_EQ(requests[1].header("Cookie"), "signed=1");
+    EXPECT_EQ(requests[5].target, "/login?app=2");
+    EXPECT_EQ(requests[5].header("Host"), "localhost:" + std::to_string(server.port()));
     storage.deleteAllCookies();
 }

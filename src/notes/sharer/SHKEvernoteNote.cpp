@@ -119,8 +119,10 @@ void loadPreparedResources(EDAMNote& note, const ns::MutableArray& resources)
             auto address = ns::URL::withString(source->str());
             if (!address)
                 continue;
-            auto bytes = ns::URLConnection::sendSynchronousRequest(ns::URLRequest::requestWithURL(address),
-                                                                   nullptr, nullptr);
+            // A picture on the web, loaded as a page's picture is: it may be served from another host.
+            auto request = ns::MutableURLRequest::requestWithURL(address);
+            request->setAllowsRedirectsToOtherOrigins(true);
+            auto bytes = ns::URLConnection::sendSynchronousRequest(request, nullptr, nullptr);
             auto image = bytes ? ui::Image::imageWithData(bytes) : nullptr;
             if (!image)
                 continue;

@@ -92,8 +92,6 @@ void THTTPClient::flush()
     request->setValue(std::string(ContentType), "Accept");
     request->setValue(std::string(UserAgent), "User-Agent");
     request->setHTTPBody(std::move(body));
-    // A call is answered by the service it was sent to or not at all: another host's reply is no result.
-    request->setAllowsRedirectsToOtherOrigins(false);
 
     ns::Ref<ns::URLResponse> response;
     ns::Ref<ns::Error> error;

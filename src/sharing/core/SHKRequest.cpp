@@ -47,9 +47,6 @@ void SHKRequest::start()
                 request->setHTTPMethod(*m_method);
             request->setHTTPBody(ns::Data::withString(*m_params));
         }
-        // A service's answer counts only from that service: a redirect elsewhere ends as a failure, so that
-        // another host's reply is never taken for a saved share or a token.
-        request->setAllowsRedirectsToOtherOrigins(false);
     }
     ns::Ref<ns::URLConnection> connection;
     if (request->URL())
@@ -180,6 +177,12 @@ int SHKRequest::statusCode() const
 {
     std::lock_guard lock(m_mutex);
     return m_response ? m_response->statusCode() : 0;
+}
+
+bool SHKRequest::answered() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_response && !m_failed;
 }
 
 void SHKRequest::connectionDidReceiveResponse(ns::URLConnection&, const ns::Ref<ns::URLResponse>& response)

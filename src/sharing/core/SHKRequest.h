@@ -81,6 +81,9 @@ public:
     // The status code of the last response, 0 without one.
     int statusCode() const;
     bool success() const { return m_success.load(); }
+    // Whether the service's answer came whole, whatever its status: no when nothing came, or when the
+    // connection failed after a response (a reply cut short, too large or too slow, a redirect refused).
+    bool answered() const;
 
     void connectionDidReceiveResponse(ns::URLConnection&, const ns::Ref<ns::URLResponse>& response) override;
     void connectionDidReceiveData(ns::URLConnection&, const ns::Ref<ns::Data>& data) override;

@@ -557,6 +557,7 @@ void SHKSharer::sendDidStart()
 void SHKSharer::sendDidFinish()
 {
     auto me = self<SHKSharer>();
+    m_reloggedIn = false;
     ns::NotificationCenter::defaultCenter().postNotification(SHKSendDidFinishNotification, me);
     letGo();
     if (auto delegate = m_shareDelegate)
@@ -566,6 +567,13 @@ void SHKSharer::sendDidFinish()
 void SHKSharer::sendDidFailWithError(const ns::Ref<ns::Error>& error, bool shouldRelogin)
 {
     auto me = self<SHKSharer>();
+    // A service that refuses even a fresh sign-in would have the share sign in and send again without end.
+    if (shouldRelogin && m_reloggedIn.exchange(true)) {
+        shouldRelogin = false;
+        setPendingAction(SHKAwaitNothing);
+    }
+    if (!shouldRelogin)
+        m_reloggedIn = false;
     setLastError(error);
     ns::NotificationCenter::defaultCenter().postNotification(SHKSendDidFailWithErrorNotification, me);
     letGo();
@@ -576,6 +584,7 @@ void SHKSharer::sendDidFailWithError(const ns::Ref<ns::Error>& error, bool shoul
 void SHKSharer::sendDidCancel()
 {
     auto me = self<SHKSharer>();
+    m_reloggedIn = false;
     ns::NotificationCenter::defaultCenter().postNotification(SHKSendDidCancelNotification, me);
     letGo();
     if (auto delegate = m_shareDelegate)
@@ -590,8 +599,10 @@ void SHKSharer::authDidFinish(bool success)
     // The sign-in is over. A refused one ends the share; a good one has resumed it (or is about to),
     // holding the sharer anew.
     signInDidEnd();
-    if (!success)
+    if (!success) {
+        m_reloggedIn = false;
         letGo();
+    }
     if (auto delegate = m_shareDelegate)
         delegate->sharerAuthDidFinish(*this, success);
 }

@@ -179,7 +179,9 @@ public:
     // Reports, called by subclasses on the main thread: a notification, then the delegate.
     virtual void sendDidStart();
     virtual void sendDidFinish();
-    // Keeps the error in lastError first.
+    // Keeps the error in lastError first. A share signs in again on its own once: asked a second time
+    // before the share ended (the service refused the fresh sign-in too), the failure ends the share
+    // instead, with no pending action.
     virtual void sendDidFailWithError(const ns::Ref<ns::Error>& error, bool shouldRelogin = false);
     virtual void sendDidCancel();
     virtual void authDidFinish(bool success);
@@ -242,6 +244,7 @@ private:
     mutable std::shared_ptr<const SHKSharerClass> m_sharerClass;
     std::atomic<bool> m_keepAlive{false};  // held until the last report
     std::atomic<bool> m_signInHold{false}; // held until the sign-in ends
+    std::atomic<bool> m_reloggedIn{false}; // this share has signed in again after a refusal
     bool m_sending = false;                // a send started and has not reported yet
     mutable std::mutex m_credentialsMutex;
     mutable std::map<std::string, std::optional<std::string>> m_credentials;

@@ -298,7 +298,11 @@ TEST(SHKEvernoteNote, PreparedResourcesNamedByAddressAreLoadedAndPlaced)
 {
     Store store;
     auto png = fixture("graphics/quarters.png");
-    store.service.server.route("/photo.jpg", [png](const testkit::RecordedRequest&) {
+    // A picture on the web may be served from another host, here the same server under another name.
+    store.service.server.route(
+        "/photo.jpg", testkit::ScriptedReply::redirect(
+                          "http://localhost:" + std::to_string(store.service.server.port()) + "/cdn.jpg"));
+    store.service.server.route("/cdn.jpg", [png](const testkit::RecordedRequest&) {
         testkit::ScriptedReply reply;
         reply.body = std::string(png->view());
         reply.contentType = "image/png";

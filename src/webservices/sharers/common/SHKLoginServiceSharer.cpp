@@ -49,6 +49,16 @@ void SHKLoginServiceSharer::authFinished(SHKRequest& request)
     authDidFinish(request.success());
 }
 
+std::string SHKLoginServiceSharer::loginFailure(const SHKRequest& request, int refusal) const
+{
+    if (!request.answered())
+        return SHKFormatLocalizedText("%@ could not be reached. Please try again later.", sharerTitle());
+    if (request.statusCode() == refusal)
+        return SHKFormatLocalizedText("Sorry, %@ did not accept your credentials. Please try again.",
+                                      sharerTitle());
+    return SHKFormatLocalizedText("Sorry, %@ encountered an error. Please try again.", sharerTitle());
+}
+
 bool SHKLoginServiceSharer::send()
 {
     if (!validateItem())

@@ -73,6 +73,9 @@ protected:
     virtual ServiceRequest loginCheck(const ns::Dictionary& values) const = 0;
     // The message of the "Login Error" alert for a refused check; nothing shows the alert without one.
     virtual std::optional<std::string> loginRefusal(const SHKRequest& request) const = 0;
+    // That message in the framework's words: the service could not be reached (no whole answer came), it
+    // did not accept the credentials (it answered the status `refusal`), or it failed otherwise.
+    std::string loginFailure(const SHKRequest& request, int refusal) const;
     // The share of the item, with the stored credentials.
     virtual ServiceRequest shareRequest() = 0;
     // The status by which the service refuses the stored credentials of a share.

@@ -43,10 +43,7 @@ SHKLoginServiceSharer::ServiceRequest SHKDiigo::loginCheck(const ns::Dictionary&
 
 std::optional<std::string> SHKDiigo::loginRefusal(const SHKRequest& request) const
 {
-    if (request.statusCode() == 401)
-        return SHKFormatLocalizedText("Sorry, %@ did not accept your credentials. Please try again.",
-                                      sharerTitle());
-    return SHKFormatLocalizedText("Sorry, %@ encountered an error. Please try again.", sharerTitle());
+    return loginFailure(request, 401);
 }
 
 SHKLoginServiceSharer::ServiceRequest SHKDiigo::shareRequest()

@@ -74,8 +74,11 @@ SHKLoginServiceSharer::ServiceRequest SHKReadItLater::loginCheck(const ns::Dicti
 
 std::optional<std::string> SHKReadItLater::loginRefusal(const SHKRequest& request) const
 {
-    // The service's own words, as they are.
-    return SHKReplyErrorHeader(request);
+    // The service's own words, as they are, when it answered with some.
+    if (request.answered())
+        if (auto words = SHKReplyErrorHeader(request); words && !words->empty())
+            return words;
+    return loginFailure(request, reloginStatus());
 }
 
 std::string SHKReadItLater::shareBody()

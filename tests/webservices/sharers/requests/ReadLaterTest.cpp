@@ -113,7 +113,7 @@ TEST_F(ReadLater, TheLoginsAreCheckedWithOnePostAndTheirRefusalsExplained)
          "p w",
          "apikey=K&1&username=a%26b&password=p%20w",
          {"auth 0"},
-         "Login Error: (none)"},
+         "Login Error: Sorry, Read It Later encountered an error. Please try again."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.sharer) + " " + std::to_string(row.reply.status) + " " + row.password);
