@@ -2,6 +2,7 @@
 #include "foundation/Data.h"
 #include "graphics/BitmapContext.h"
 #include "graphics/ImageCodec.h"
+#include "testing/TemporaryHome.h"
 #include "uikit/GraphicsContext.h"
 #include "uikit/Screen.h"
 
@@ -216,7 +217,9 @@ TEST(Image, DrawsWithBlendModeAndAlpha)
 
 TEST(Image, NamedImagesComeFromTheResourceFolder)
 {
-    auto folder = std::filesystem::temp_directory_path() / "velmo-named-images";
+    // A folder of this run's own: the same test runs alone and in the whole program at once.
+    testkit::TemporaryHome home;
+    auto folder = std::filesystem::path(home.file("velmo-named-images"));
     std::filesystem::create_directories(folder / "Some.bundle/images");
     auto png = ui::ImagePNGRepresentation(Image::imageWithCGImage(marker()));
     for (const char* file : {"heart.png", "heart@2x.png", "Some.bundle/images/close.png"}) {
@@ -247,7 +250,6 @@ TEST(Image, NamedImagesComeFromTheResourceFolder)
         EXPECT_EQ(sharp->name(), "heart");
     }
     Image::setResourcePath("");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(Image, BundledPicturesLoad)
