@@ -55,17 +55,26 @@ std::string firstLine(const std::filesystem::path& path)
     return line;
 }
 
-// The names of this process's threads that a library started and named.
+// The threads of this process, other than the calling one, that may be at work when it forks: those a
+// library started and named, and any that is running rather than waiting (a thread a library has just
+// started still carries the program's name until it names itself).
 std::string helperThreads()
 {
     std::string program = firstLine("/proc/self/comm");
+    std::string self = std::to_string(::gettid());
     std::string helpers;
     std::error_code error;
     for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
          it.increment(error)) {
+        if (it->path().filename() == self)
+            continue;
         std::string name = firstLine(it->path() / "comm");
-        if (!name.empty() && name != program)
-            helpers += (helpers.empty() ? "" : ", ") + name;
+        // "TID (NAME) STATE ...": the state follows the name's closing parenthesis.
+        std::string stat = firstLine(it->path() / "stat");
+        std::size_t close = stat.rfind(')');
+        char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+        if ((!name.empty() && name != program) || state == 'R' || state == 'D')
+            helpers += (helpers.empty() ? "" : ", ") + (name.empty() ? it->path().filename().string() : name);
     }
     return helpers;
 }

@@ -31,10 +31,11 @@ public:
         std::string describe() const;
     };
 
-    // The fork waits, within the wall-clock bound, until no library's helper thread runs in this process:
-    // one caught mid-work (a font sort, say) leaves its lock held, or its result owed, in a child where it
-    // does not exist. Such helpers carry names of their own; the program's threads (its queues' workers,
-    // a test's servers) carry the program's name and wait idle, so they are forked as they are.
+    // The fork waits, within the wall-clock bound, until no other thread of this process is at work: one
+    // caught mid-work (a font sort, say) leaves its lock held, or its result owed, in a child where it does
+    // not exist. A library's helper threads carry names of their own, and one just started is running; the
+    // program's threads (its queues' workers, a test's servers) carry the program's name and wait idle, so
+    // they are forked as they are.
     // The work runs in the child; its result becomes the exit status (0 for true, 1 for false). The child
     // leaves with _exit, so nothing of the parent's state is torn down twice.
     static Outcome run(const std::function<bool()>& work, Limits limits);
