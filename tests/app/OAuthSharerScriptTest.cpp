@@ -10,6 +10,17 @@ namespace {
 
 using testkit::ScriptedReply;
 
+// The device's settings for Twitter's web sign-in against the fake service, on the device's own browser
+// view rather than its tweet sheet.
+std::string webSignInSettings(const testkit::TemporaryHome& home, const FakeOAuthService& service)
+{
+    return settingsFile(home, {{"twitterAPIURL", service.baseURL()},
+                               {"twitterConsumerKey", "velmo key"},
+                               {"twitterSecret", "velmo secret"},
+                               {"twitterCallbackUrl", "http://velmo.example/twitter/done"},
+                               {"forcePreIOS5TwitterAccess", "<true/>"}});
+}
+
 TEST(OAuthSharerScript, ReadabilitySignsInByXAuthAndSavesTheFavouriteBookmark)
 {
     testkit::TemporaryHome home;
@@ -155,11 +166,7 @@ TEST(OAuthSharerScript, ARefusedTokenSignsInAgainPostsOnceMoreAndLeavesNoSignInV
         StatusResource updates(service);
         updates.replyOnceWith(row.refusal);
         ASSERT_TRUE(service.start());
-        auto settings = settingsFile(home, {{"twitterAPIURL", service.baseURL()},
-                                            {"twitterConsumerKey", "velmo key"},
-                                            {"twitterSecret", "velmo secret"},
-                                            {"twitterCallbackUrl", "http://velmo.example/twitter/done"},
-                                            {"forcePreIOS5TwitterAccess", "<true/>"}});
+        auto settings = webSignInSettings(home, service);
 
         VelmoRun run = runScript(home, R"(wait 0.5
 press Action
@@ -221,11 +228,7 @@ TEST(OAuthSharerScript, AStatusRefusedEveryTimeSignsInAgainOnceThenEndsTheShare)
         FakeOAuthService service("velmo key", "velmo secret");
         StatusResource updates(service);
         ASSERT_TRUE(service.start());
-        auto settings = settingsFile(home, {{"twitterAPIURL", service.baseURL()},
-                                            {"twitterConsumerKey", "velmo key"},
-                                            {"twitterSecret", "velmo secret"},
-                                            {"twitterCallbackUrl", "http://velmo.example/twitter/done"},
-                                            {"forcePreIOS5TwitterAccess", "<true/>"}});
+        auto settings = webSignInSettings(home, service);
         if (row.signedIn) {
             VelmoRun before =
                 runScript(home, share + "await Saved!\n",
