@@ -45,17 +45,23 @@ namespace {
 // The longest, in real seconds, that the end of a run waits for the device's background work.
 constexpr double BackgroundWorkLimit = 1.5;
 
-// Copies the address book in beside the device, atomically.
-bool installContacts(const std::string& from, std::string& message)
+// An address book to copy in: its bytes, or nothing and why.
+ns::Ref<ns::Data> readContacts(const std::string& from, std::string& message)
 {
-    auto content = ns::FileManager::contentsAtPath(from);
-    if (!content) {
-        message = "cannot read the contacts file \"" + from + "\"";
-        return false;
-    }
+    ns::Ref<ns::Error> error;
+    auto content = ns::FileManager::contentsAtPath(from, {.limit = ab::AddressBook::MaxFileSize}, &error);
+    if (!content)
+        message = "cannot read the contacts file \"" + from +
+                  "\": " + (error ? error->localizedDescription() : std::string("unknown error"));
+    return content;
+}
+
+// Copies the address book in beside the device, atomically.
+bool installContacts(const ns::Data& content, std::string& message)
+{
     std::string target = ns::Sandbox::devicePath() + "/Contacts.vcf";
     ns::Ref<ns::Error> error;
-    if (!ns::FileManager::writeAtomically(target, *content, &error)) {
+    if (!ns::FileManager::writeAtomically(target, content, &error)) {
         message = "cannot write " + target + ": " + error->localizedDescription();
         return false;
     }
@@ -248,6 +254,13 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
+        // The address book to copy in, read before anything is made.
+        ns::Ref<ns::Data> contactsGiven =
+            options.contacts ? readContacts(*options.contacts, message) : nullptr;
+        if (options.contacts && !contactsGiven) {
+            std::cerr << "velmo: " << message << "\n";
+            return 2;
+        }
         if (!options.window && options.shots && !makeShotsFolder(*options.shots, message)) {
             std::cerr << "velmo: " << message << "\n";
             return 2;
@@ -284,15 +297,15 @@ int main(int argc, char** argv)
         }
         // A device that was stopped in the middle of a save starts without what the save left behind.
         ns::Sandbox::removeStaleTemporaryFiles();
-        if (options.contacts && !installContacts(*options.contacts, message)) {
-            std::cerr << "velmo: " << message << "\n";
-            return 2;
-        }
         // A new device starts with the bundled sample address book; whatever stands in its place, a link
         // that leads nowhere included, is the user's and is not written over.
         std::string contacts = ns::Sandbox::devicePath() + "/Contacts.vcf";
-        if (!options.contacts && !std::filesystem::exists(std::filesystem::symlink_status(contacts)) &&
-            !installContacts(std::string(VELMO_RESOURCES) + "/Contacts.vcf", message)) {
+        if (!contactsGiven && !std::filesystem::exists(std::filesystem::symlink_status(contacts)) &&
+            !(contactsGiven = readContacts(std::string(VELMO_RESOURCES) + "/Contacts.vcf", message))) {
+            std::cerr << "velmo: " << message << "\n";
+            return 2;
+        }
+        if (contactsGiven && !installContacts(*contactsGiven, message)) {
             std::cerr << "velmo: " << message << "\n";
             return 2;
         }

@@ -219,6 +219,15 @@ TEST(ConfigOptions, OptionValuesAreCheckedBeforeTheApplicationRuns)
          "velmo: --shots \"" + words + "\" is not a folder\n"},
         {"pictures under a file", "--shots '" + words + "/shots' --script /dev/null", 2,
          "velmo: --shots: cannot make the folder \"" + words + "/shots\": Not a directory\n"},
+        {"an address book",
+         "--contacts '" + std::string(VELMO_FIXTURES) + "/system/sample.vcf' --script /dev/null", 0, ""},
+        {"an address book that is not there", "--contacts '" + home.file("none.vcf") + "' --script /dev/null",
+         2,
+         "velmo: cannot read the contacts file \"" + home.file("none.vcf") +
+             "\": The file could not be read: No such file or directory\n"},
+        {"a folder for an address book", "--contacts '" + home.path() + "' --script /dev/null", 2,
+         "velmo: cannot read the contacts file \"" + home.path() +
+             "\": The file could not be read: it is a folder, not a file\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
