@@ -86,6 +86,13 @@ const char* kindOf(mode_t mode)
     return "something else";
 }
 
+// The refusal of what is no regular file, said as what it is.
+Ref<Error> notAFile(const std::string& path, long code, mode_t mode, bool writing)
+{
+    return refusal(path, code, S_ISDIR(mode) ? EISDIR : EINVAL,
+                   std::string("it is ") + kindOf(mode) + ", not a file", writing);
+}
+
 std::string parentOf(const std::string& path)
 {
     fs::path parent = fs::path(path).parent_path();
@@ -361,8 +368,7 @@ Ref<Data> FileManager::contentsAtPath(const std::string& path, const ReadOptions
         return nullptr;
     }
     if (!S_ISREG(info.st_mode)) {
-        setError(error, refusal(path, FileReadUnknownError, S_ISDIR(info.st_mode) ? EISDIR : EINVAL,
-                                std::string("it is ") + kindOf(info.st_mode) + ", not a file"));
+        setError(error, notAFile(path, FileReadUnknownError, info.st_mode, false));
         return nullptr;
     }
     auto tooLarge = [&] {
@@ -413,12 +419,12 @@ bool FileManager::appendToFile(const std::string& path, std::string_view bytes, 
         // A link, or a pipe that no one reads, is not opened: said as what it is rather than as the open's
         // error.
         int code = errno;
-        if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        bool there = ::lstat(path.c_str(), &info) == 0;
+        if (there && S_ISLNK(info.st_mode))
             setError(error,
                      refusal(path, FileWriteUnknownError, code, "it is a link, which is not followed", true));
-        else if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-            setError(error, refusal(path, FileWriteUnknownError, code,
-                                    std::string("it is ") + kindOf(info.st_mode) + ", not a file", true));
+        else if (there && !S_ISREG(info.st_mode))
+            setError(error, notAFile(path, FileWriteUnknownError, info.st_mode, true));
         else
             fail(error, code, path, true);
         return false;
@@ -426,8 +432,7 @@ bool FileManager::appendToFile(const std::string& path, std::string_view bytes, 
     if (::fstat(fd.get(), &info) != 0)
         return fail(error, errno, path, true);
     if (!S_ISREG(info.st_mode)) {
-        setError(error, refusal(path, FileWriteUnknownError, S_ISDIR(info.st_mode) ? EISDIR : EINVAL,
-                                std::string("it is ") + kindOf(info.st_mode) + ", not a file", true));
+        setError(error, notAFile(path, FileWriteUnknownError, info.st_mode, true));
         return false;
     }
     // Written through, it would change the file under its other name, which may be anyone's.
