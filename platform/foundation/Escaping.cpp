@@ -12,6 +12,20 @@ bool isUnreservedOrReserved(unsigned char c)
            std::string_view("-_.!~*'();/?:@&=+$,").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// How many bytes at `at` make a character that no XML 1.0 document can hold (a control but tab, line feed
+// and carriage return; U+FFFE or U+FFFF), or 0 when the byte there starts no such character.
+std::size_t cannotHoldAt(std::string_view text, std::size_t at)
+{
+    auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+        return 1;
+    // U+FFFE and U+FFFF, as UTF-8.
+    if (byte == 0xEF && text.size() - at >= 3 && static_cast<unsigned char>(text[at + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[at + 2]) & 0xFE) == 0xBE)
+        return 3;
+    return 0;
+}
+
 } // namespace
 
 std::string addingPercentEscapes(std::string_view text, std::string_view charactersToLeaveUnescaped,
@@ -76,7 +90,12 @@ std::optional<std::string> replacingPercentEscapes(std::string_view text)
 
 void appendXMLEscaped(std::string& out, std::string_view text, bool quotes)
 {
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (std::size_t skipped = cannotHoldAt(text, i)) {
+            i += skipped - 1;
+            continue;
+        }
+        char c = text[i];
         switch (c) {
         case '&':
             out += "&amp;";
@@ -102,16 +121,9 @@ std::string droppingCharactersXMLCannotHold(std::string_view text, std::size_t* 
     out.reserve(text.size());
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+        if (std::size_t skipped = cannotHoldAt(text, i)) {
             ++count;
-            continue;
-        }
-        // U+FFFE and U+FFFF, as UTF-8.
-        if (byte == 0xEF && text.size() - i >= 3 && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-            ++count;
-            i += 2;
+            i += skipped - 1;
             continue;
         }
         out += text[i];

@@ -19,7 +19,8 @@ std::optional<std::string> replacingPercentEscapes(std::string_view text);
 // Whether every "%" starts a two-digit hexadecimal escape.
 bool hasValidPercentEscapes(std::string_view text);
 
-// "&", "<" and ">" as entities, and '"' too when `quotes` is set (text inside an attribute).
+// "&", "<" and ">" as entities, and '"' too when `quotes` is set (text inside an attribute); the characters
+// that no XML 1.0 document can hold (see below) are left out, so that any XML reader reads what is written.
 void appendXMLEscaped(std::string& out, std::string_view text, bool quotes);
 
 // The text without the characters that no XML 1.0 document can hold, escaped or not: the controls but tab,

@@ -1,6 +1,7 @@
 // Web-service sharers driven as a user drives them: velmo runs a script against a fake service on
 // 127.0.0.1 (a bookmarking service over HTTPS, its authority trusted for the run; a check-in service over
 // HTTP), named in the device's settings file.
+#include "FakeNoteService.h"
 #include "VelmoRun.h"
 #include "foundation/Array.h"
 #include "foundation/Base64.h"
@@ -10,6 +11,7 @@
 #include "foundation/Format.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Sandbox.h"
+#include "foundation/XMLParser.h"
 #include "sharing/core/SHK.h"
 #include "testing/LoopbackServer.h"
 #include "testing/TemporaryHome.h"
@@ -403,6 +405,67 @@ TEST(SharerScript, AFailureWithoutTheServicesWordsShowsTheSharersText)
         Shot failed(home, "failed");
         ASSERT_TRUE(failed.isScreen());
         EXPECT_TRUE(failed.at(40, 200).isNavy()) << failed.at(40, 200);
+    }
+}
+
+// A share whose title holds a control character, as a pasted text or a contact's name may: what velmo writes
+// of it as XML (the preferences that keep it while the sign-in is in the browser, the note's mark-up the
+// note service receives) is read by a strict XML reader, the character left out.
+TEST(SharerScript, ATitleWithACharacterXMLCannotHoldLeavesXMLEveryReaderReads)
+{
+    notes_test::FakeNoteService notes;
+    ASSERT_TRUE(notes.start());
+    testkit::LoopbackServer social;
+    ASSERT_TRUE(social.start());
+    const std::string share = " http://example.com/page F\x01G\n";
+    struct Row
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> configuration;
+        std::string script;
+        std::string options;
+        std::function<std::vector<std::string>(const testkit::TemporaryHome&)> written;
+        std::string holds; // what each text written holds of the title
+    } rows[] = {
+        {"the preferences that keep a share waiting for the sign-in",
+         {{"facebookAppId", "1234"}, {"facebookDialogURL", social.url("/m")}},
+         "share SHKFacebook" + share + "wait 1\n",
+         "--web network",
+         [](const testkit::TemporaryHome& home) {
+             return std::vector<std::string>{
+                 ns::FileManager::stringWithContentsOfFile(
+                     home.file("device/Library/Preferences/com.velmo.speeddial.plist"))
+                     .value_or("")};
+         },
+         "<string>FG</string>"},
+        {"the note's mark-up the note service receives",
+         {{"evernoteUserStoreURL", notes.userStoreURL()},
+          {"evernoteNetStoreURLBase", notes.noteStoreURLBase()},
+          {"evernoteConsumerKey", "key"},
+          {"evernoteSecret", "secret"}},
+         "share SHKEvernote" + share +
+             "wait 1\ntype someone\ntap 207 141\ntype pw\npress Login\nawait Send to Evernote\n"
+             "press Send to Evernote\nawait Saved!\n",
+         "",
+         [&notes](const testkit::TemporaryHome&) {
+             std::vector<std::string> contents;
+             for (const auto& note : notes.createdNotes())
+                 contents.push_back(note.content);
+             return contents;
+         },
+         "\">FG</a></h1>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        VelmoRun run = runScript(home, row.script,
+                                 {.config = settingsFile(home, row.configuration), .options = row.options});
+        ASSERT_EQ(run.status, 0) << run.err << run.out;
+        auto texts = row.written(home);
+        ASSERT_EQ(texts.size(), 1u);
+        auto strict = ns::XMLParser::make(ns::Data::withString(texts[0]));
+        EXPECT_TRUE(strict->parse()) << ns::describe(strict->parserError()) << "\n" << texts[0];
+        EXPECT_NE(texts[0].find(row.holds), std::string::npos) << texts[0];
     }
 }
 

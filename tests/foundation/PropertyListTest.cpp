@@ -9,6 +9,7 @@
 #include "foundation/Number.h"
 #include "foundation/PropertyListReader.h"
 #include "foundation/String.h"
+#include "foundation/XMLParser.h"
 #include "testing/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,7 @@ TEST(PropertyList, RoundTripsValuesAtTheEdges)
     {
         const char* name;
         Id value;
+        Id readBack = nullptr; // nothing: the value itself
     } rows[] = {
         {"most negative", Number::numberWithLongLong(INT64_MIN)},
         {"minus one", Number::numberWithLongLong(-1)},
@@ -129,6 +131,12 @@ TEST(PropertyList, RoundTripsValuesAtTheEdges)
         {"before 1970", Date::withTimeIntervalSince1970(-86401)},
         {"empty text", String::make("")},
         {"control characters", String::make("tab\tline\ncarriage\r")},
+        // A strict XML reader refuses the whole document over one of them: they are left out.
+        {"characters no XML document holds, in a key and a text",
+         Dictionary::withStrings({{"k\x01"
+                                   "ey\x1b",
+                                   String::make("F\x01G\xef\xbf\xbe\x7f\xef\xbf\xbf")}}),
+         Dictionary::withStrings({{"key", String::make("FG\x7f")}})},
         {"empty data", Data::make({})},
         {"binary data", Data::make({0, 255, 1, 254, 2, 253, 3})},
     };
@@ -137,10 +145,13 @@ TEST(PropertyList, RoundTripsValuesAtTheEdges)
         Ref<Error> error;
         auto data = PropertyList::dataWithPropertyList(Array::make({row.value}), &error);
         ASSERT_TRUE(data) << describe(error);
+        auto strict = XMLParser::make(data);
+        EXPECT_TRUE(strict->parse()) << describe(strict->parserError()) << "\n" << data->view();
         auto back = cast<Array>(PropertyList::propertyListWithData(*data, &error));
         ASSERT_TRUE(back) << describe(error) << "\n" << data->view();
-        EXPECT_TRUE(isEqual(back->objectAtIndex(0), row.value))
-            << describe(back->objectAtIndex(0)) << " vs " << describe(row.value);
+        const Id& expected = row.readBack ? row.readBack : row.value;
+        EXPECT_TRUE(isEqual(back->objectAtIndex(0), expected))
+            << describe(back->objectAtIndex(0)) << " vs " << describe(expected);
     }
 }
 

@@ -44,6 +44,7 @@ public:
     // refuses an empty tag, which would fail the whole note).
     static std::vector<std::string> tagNames(std::string_view tags);
 
-    // The text with "&", "<", ">" and "\"" replaced by their entities.
+    // The text with "&", "<", ">" and "\"" replaced by their entities, without the characters that no XML
+    // document can hold (a control character in a title would make the whole note refused).
     static std::string escapedForMarkup(std::string_view text);
 };

@@ -16,9 +16,11 @@
 
 #include "foundation/Array.h"
 #include "foundation/Data.h"
+#include "foundation/Error.h"
 #include "foundation/Format.h"
 #include "foundation/String.h"
 #include "foundation/URL.h"
+#include "foundation/XMLParser.h"
 #include "sharing/core/SHKPlatformAdditions.h"
 #include "system/Digest.h"
 #include "uikit/Image.h"
@@ -128,12 +130,23 @@ TEST(SHKEvernoteNote, ContentTitleAndSourceFollowTheItem)
         {"text with tags, kept line breaks and a stray less-than sign",
          [] { return SHKItem::text("one <b>two</b>\nthree & 1 < 2"); },
          "<p>one  two \nthree &amp; 1 &lt; 2</p>", "Untitled", "(none)"},
+        // No XML reader takes mark-up that holds one of them: they are left out of it.
+        {"characters no XML document holds, in the title and the text",
+         [] {
+             auto item = SHKItem::text("a\x01"
+                                       "b\xef\xbf\xbf");
+             item->setTitle(std::string("F\x01G\x1b"));
+             return item;
+         },
+         "<h1>FG</h1><p>ab</p>", "F\x01G\x1b", "(none)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Store store;
         auto note = store.noteFor(row.item());
         EXPECT_EQ(text(note->content()), Header + row.body + "</en-note>");
+        auto strict = ns::XMLParser::make(ns::Data::withString(text(note->content())));
+        EXPECT_TRUE(strict->parse()) << ns::describe(strict->parserError());
         EXPECT_EQ(text(note->title()), row.title);
         ASSERT_TRUE(note->attributes());
         EXPECT_EQ(text(note->attributes()->sourceURL()), row.sourceURL);
