@@ -193,6 +193,20 @@ bool UserDefaults::synchronize(Ref<Error>* error)
     loadLocked();
     if (!m_dirty)
         return true;
+    Ref<Error> failure;
+    if (!writeLocked(&failure)) {
+        // The changes stay in memory for the next try; the file keeps what it held.
+        log("The user defaults could not be written to %s: %@", m_path,
+            failure ? failure->localizedDescription() : std::string("unknown error"));
+        setError(error, failure);
+        return false;
+    }
+    m_dirty = false;
+    return true;
+}
+
+bool UserDefaults::writeLocked(Ref<Error>* error)
+{
     std::string folder = m_path.substr(0, m_path.rfind('/') == std::string::npos ? 0 : m_path.rfind('/'));
     if (!folder.empty() && !FileManager::createDirectoryAtPath(folder, true, error, 0700))
         return false;
@@ -205,10 +219,7 @@ bool UserDefaults::synchronize(Ref<Error>* error)
     m_corrupt = false;
     // They hold the user's logins to services: for the user's eyes alone.
     std::string text = PropertyList::xmlText(m_values, error);
-    if (text.empty() || !FileManager::writeAtomically(m_path, text, error, 0600))
-        return false;
-    m_dirty = false;
-    return true;
+    return !text.empty() && FileManager::writeAtomically(m_path, text, error, 0600);
 }
 
 } // namespace ns

@@ -52,7 +52,8 @@ public:
 
     // Writes pending changes; true when the file holds them. A file found damaged on reading (or a link, a
     // pipe, a device or a file far too long in its place) is kept beside the new one as
-    // "<name>.corrupt.plist", or "<name>.corrupt-2.plist" and on when that is taken.
+    // "<name>.corrupt.plist", or "<name>.corrupt-2.plist" and on when that is taken. A write that fails
+    // is logged, and its changes are written at the next synchronize.
     bool synchronize(Ref<Error>* error = nullptr);
 
     // Far beyond any settings, which hold a few texts and at most a share waiting for a login.
@@ -60,6 +61,7 @@ public:
 
 private:
     void loadLocked() const;
+    bool writeLocked(Ref<Error>* error);
 
     std::string m_path;
     mutable std::mutex m_mutex;

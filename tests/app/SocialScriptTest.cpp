@@ -172,6 +172,47 @@ TEST_F(SocialScript, ADeviceRunningApplicationsSideBySideSignsInInTheBrowserAndC
     EXPECT_TRUE(contains(requests[0].query, "&access_token=TOKEN-2")) << requests[0].query;
 }
 
+// The share waits for the sign-in in the preferences, since the application may be closed while the
+// browser has the sign-in. Preferences that cannot be written (the device lets no file grow beyond 8 KB,
+// and the shared picture alone is larger) are told to the user, who still gets the share sent by coming
+// back before closing the application.
+TEST_F(SocialScript, AShareWaitingForTheSignInThatCannotBeKeptIsToldAndStillSent)
+{
+    server.route("/graph/me/photos", ScriptedReply::text(200, R"({"id":"77"})"));
+    ASSERT_TRUE(server.start());
+    std::string contacts = home.file("contacts.vcf");
+    ASSERT_TRUE(ns::FileManager::writeAtomically(
+        contacts, std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Bell;Ann;;;\r\nEND:VCARD\r\n")));
+    std::string steps =
+        "share SHKFacebook image " VELMO_RESOURCES "/defaultbackground.png A picture\nwait 1\ndump\n"
+        "alert Close\nreceive fb";
+    steps += AppId;
+    steps += "://authorize#access_token=TOKEN-2&expires_in=3600\nawait Send to Facebook\npress Send to "
+             "Facebook\nawait Saved!\n";
+    VelmoRun run = runScript(home, steps,
+                             {.config = settingsFor(home, server),
+                              .options = "--web network --contacts '" + contacts + "'",
+                              .before = fileSizeLimit(8192)});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+
+    auto screens = dumps(run.out);
+    ASSERT_FALSE(screens.empty());
+    EXPECT_TRUE(contains(screens[0], "UIAlertView")) << screens[0];
+    EXPECT_TRUE(contains(screens[0], "\"Share Not Kept\"")) << screens[0];
+    EXPECT_TRUE(contains(screens[0],
+                         "\"Your share to Facebook could not be kept on this device while you log "
+                         "in: no space is left on this device. It is lost if the application is "
+                         "closed before you have logged in.\""))
+        << screens[0];
+    EXPECT_TRUE(contains(run.err, "The user defaults could not be written to ")) << run.err;
+    EXPECT_TRUE(contains(run.err, "File too large")) << run.err;
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/graph/me/photos");
+    ASSERT_FALSE(requests[0].parts.empty());
+    EXPECT_EQ(requests[0].parts.back().contentType, "image/png");
+}
+
 // A dialog host that keeps the first sign-in page back until the test releases it (or, should nothing
 // release it, for half a minute); a later sign-in finds the person signed in. Its state is shared with
 // the server's routes, which may answer after the host has gone.

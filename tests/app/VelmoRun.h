@@ -60,12 +60,13 @@ inline VelmoRun runCommand(const std::string& command, const std::string& errors
 }
 
 // Runs velmo with the arguments (already quoted for the shell) in the home's "device" folder, or in the
-// device folder given.
+// device folder given; the shell runs `before` first (limits that velmo inherits).
 inline VelmoRun velmo(const testkit::TemporaryHome& home, const std::string& arguments,
-                      const std::string& device = "")
+                      const std::string& device = "", const std::string& before = "")
 {
     std::string errors = home.file("stderr.txt");
-    std::string command = "'";
+    std::string command = before;
+    command += "'";
     command += VELMO_BINARY;
     command += "' --home '";
     command += device.empty() ? home.file("device") : device;
@@ -136,7 +137,17 @@ struct ScriptRun
     bool shots = false;    // pictures go to the home's "shots" folder
     std::string name = "share.script";
     std::string device{}; // the device's folder; none: the home's "device" folder
+    std::string before{}; // shell commands run before velmo, such as fileSizeLimit()
 };
+
+// The shell commands that keep velmo from writing any file beyond `bytes` (a multiple of 512): a write
+// past it fails with "File too large" instead of ending the process, so that a write fails even for the
+// superuser.
+inline std::string fileSizeLimit(std::size_t bytes)
+{
+    // POSIX counts the limit in blocks of 512 bytes.
+    return "ulimit -f " + std::to_string(bytes / 512) + " && trap '' XFSZ && ";
+}
 
 // Runs velmo on the script's text, written to a file in the home.
 inline VelmoRun runScript(const testkit::TemporaryHome& home, const std::string& text,
@@ -160,7 +171,7 @@ inline VelmoRun runScript(const testkit::TemporaryHome& home, const std::string&
         arguments += "' ";
     }
     arguments += scriptOption(home, how.name, text);
-    return velmo(home, arguments, how.device);
+    return velmo(home, arguments, how.device, how.before);
 }
 
 // A colour of a picture, each part from 0 to 255.

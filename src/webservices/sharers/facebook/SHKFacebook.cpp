@@ -2,6 +2,7 @@
 
 #include "foundation/Array.h"
 #include "foundation/Date.h"
+#include "foundation/Error.h"
 #include "foundation/FileManager.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -22,6 +23,7 @@
 #include "uikit/TextView.h"
 #include "webservices/strictjson/StrictJSON.h"
 
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -187,6 +189,10 @@ void SHKFacebook::promptAuthorization()
     }
     auto defaults = ns::UserDefaults::standard();
     defaults->setObject(stored, StoredItemKey);
+    // Written now: the sign-in may leave the application, which may end before it comes back.
+    ns::Ref<ns::Error> unwritten;
+    if (!defaults->synchronize(&unwritten))
+        tellShareNotKept(unwritten);
 
     auto session = facebook();
     // A sign-in that never came back (the person stayed in the browser) is over once another starts.
@@ -352,6 +358,35 @@ void SHKFacebook::dialogDidFailWithError(FBDialog&, const ns::Ref<ns::Error>& er
     }
     // A load interrupted by the next one ends the share without a word.
     letGo();
+}
+
+namespace {
+
+// Why a file could not be written, as the person can act on it: the device is full (or the file would be
+// larger than the device lets it grow), or the folder cannot be written.
+std::string reasonInWords(const ns::Ref<ns::Error>& error)
+{
+    auto posix = error ? error->underlyingError() : nullptr;
+    bool isPosix = posix && posix->domain() == ns::POSIXErrorDomain;
+    if (error && (error->code() == ns::FileWriteOutOfSpaceError || (isPosix && posix->code() == EFBIG)))
+        return SHKLookupLocalizedText("no space is left on this device");
+    if (error && error->code() == ns::FileWriteNoPermissionError)
+        return SHKLookupLocalizedText("its folder cannot be written");
+    return SHKLookupLocalizedText("it could not be written");
+}
+
+} // namespace
+
+void SHKFacebook::tellShareNotKept(const ns::Ref<ns::Error>& error)
+{
+    ui::AlertView::create(
+        SHKLookupLocalizedText("Share Not Kept"),
+        SHKFormatLocalizedText("Your share to %@ could not be kept on this device while you "
+                               "log in: %@. It is lost if the application is closed before "
+                               "you have logged in.",
+                               sharerTitle(), reasonInWords(error)),
+        nullptr, SHKLookupLocalizedText("Close"))
+        ->show();
 }
 
 void SHKFacebook::reloginAfterRefusedToken()

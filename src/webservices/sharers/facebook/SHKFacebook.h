@@ -92,4 +92,7 @@ protected:
 
 private:
     void reloginAfterRefusedToken();
+    // The share waits for the sign-in on disk, since the application may end meanwhile; one that could not
+    // be written there is told, and still goes on should the sign-in come back before the end.
+    void tellShareNotKept(const ns::Ref<ns::Error>& error);
 };
