@@ -357,9 +357,15 @@ TEST(SharerScript, CancelDuringTheLoginCheckKeepsNothing)
     }
 }
 
-// A share the service refuses without saying why in "X-Error": the alert gives the sharer's own text.
-TEST(SharerScript, AFailureWithoutTheServicesWordsShowsTheSharersText)
+// A share the service refuses without saying why in "X-Error": the alert gives the sharer's own text. So
+// does an xAuth sign-in the service refuses without words a person can read (nothing, or a page, whose
+// tags would be shown raw), so that it is not an empty "Access Error"; one refused in plain words shows
+// them.
+TEST(SharerScript, ARefusalShowsTheServicesPlainWordsOrElseTheSharersText)
 {
+    ScriptedReply page =
+        ScriptedReply::text(401, "<html><head><title>401</title></head><body>Unauthorized</body></html>");
+    page.contentType = "text/html";
     struct Row
     {
         std::string service;
@@ -367,7 +373,10 @@ TEST(SharerScript, AFailureWithoutTheServicesWordsShowsTheSharersText)
         std::vector<std::pair<std::string, ScriptedReply>> replies;
         std::string shareForm;
         std::string message;
-    } rows[] = {
+        std::vector<std::pair<std::string, std::string>> settings{}; // beside the addresses
+        std::string title = "Error";
+    };
+    std::vector<Row> rows = {
         {"Read It Later",
          {"readItLaterURL"},
          {{"/v2/auth", ScriptedReply::text(200, "OK")}, {"/v2/send", ScriptedReply::text(503, "")}},
@@ -381,14 +390,45 @@ TEST(SharerScript, AFailureWithoutTheServicesWordsShowsTheSharersText)
          "press Send to Google Reader\n",
          "The service encountered an error. Please try again later."},
     };
+    // The two xAuth sign-ins, each refused with nothing (401 and 500), with a page and in plain words.
+    const Row signIns[] = {
+        {"Readability",
+         {"readabilityURL"},
+         {{"/api/rest/v1/oauth/access_token/", {}}},
+         "",
+         "There was a problem requesting access from Readability",
+         {{"readabilityConsumerKey", "k"}, {"readabilitySecret", "s"}},
+         "Access Error"},
+        {"Twitter",
+         {"twitterAPIURL"},
+         {{"/oauth/access_token", {}}},
+         "",
+         "There was a problem requesting access from Twitter",
+         {{"twitterConsumerKey", "k"},
+          {"twitterSecret", "s"},
+          {"forcePreIOS5TwitterAccess", "<true/>"},
+          {"twitterUseXAuth", "<integer>1</integer>"}},
+         "Access Error"},
+    };
+    for (const Row& signIn : signIns) {
+        for (const ScriptedReply& refusal : {ScriptedReply::text(401, ""), ScriptedReply::text(500, ""), page,
+                                             ScriptedReply::text(401, "Invalid user name or password\n")}) {
+            Row row = signIn;
+            row.replies[0].second = refusal;
+            if (!refusal.body.empty() && refusal.contentType == "text/plain")
+                row.message = "Invalid user name or password";
+            rows.push_back(row);
+        }
+    }
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.service);
+        SCOPED_TRACE(row.service + ": " + std::to_string(row.replies.back().second.status) + " " +
+                     row.replies.back().second.body);
         testkit::TemporaryHome home;
         testkit::LoopbackServer server;
         ASSERT_TRUE(startFake(server));
         for (const auto& [path, reply] : row.replies)
             server.route(path, reply);
-        std::vector<std::pair<std::string, std::string>> configuration;
+        std::vector<std::pair<std::string, std::string>> configuration = row.settings;
         for (const auto& key : row.addressKeys)
             configuration.emplace_back(key, server.baseURL());
         std::string script = throughMore(row.service);
@@ -399,8 +439,9 @@ TEST(SharerScript, AFailureWithoutTheServicesWordsShowsTheSharersText)
         VelmoRun run = runTrusted(home, configuration, script);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(server.requestCount(), row.replies.size());
-        EXPECT_NE(run.out.find("\"Error\""), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find(row.message), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\"" + row.title + "\""), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\"" + row.message + "\""), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("<html>"), std::string::npos) << run.out;
         // The alert's dark blue box over the share form.
         Shot failed(home, "failed");
         ASSERT_TRUE(failed.isScreen());

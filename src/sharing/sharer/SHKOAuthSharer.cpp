@@ -5,7 +5,9 @@
 #include "foundation/Dictionary.h"
 #include "foundation/Error.h"
 #include "foundation/String.h"
+#include "foundation/Text.h"
 #include "foundation/URL.h"
+#include "foundation/URLResponse.h"
 #include "sharing/core/SHK.h"
 #include "sharing/core/SHKLocalizedText.h"
 #include "sharing/core/SHKPlatformAdditions.h"
@@ -38,6 +40,22 @@ ns::Ref<OAToken> tokenFromReply(OAServiceTicket& ticket, const ns::Ref<ns::Data>
     else if (auto text = ticket.body())
         body = *text;
     return OAToken::withHTTPResponseBody(body);
+}
+
+// The words of a reply that a person can read as they are: a text declared as plain text (or not declared
+// at all) that holds more than white space. A page or any other mark-up, shown raw, would be its tags.
+std::optional<std::string> plainTextOfReply(OAServiceTicket& ticket, const ns::Ref<ns::Data>& data)
+{
+    std::string_view body = data ? data->view() : std::string_view();
+    if (!ns::isValidUtf8(body))
+        return std::nullopt;
+    auto response = ticket.response();
+    if (response && !response->MIMEType().empty() && response->MIMEType() != "text/plain")
+        return std::nullopt;
+    std::string words = ns::trimWhitespaceAndNewlines(body);
+    if (words.empty() || words.front() == '<')
+        return std::nullopt;
+    return words;
 }
 
 } // namespace
@@ -194,6 +212,16 @@ void SHKOAuthSharer::addXAuthParameters(OAMutableURLRequest& request) const
         request, {parameter("x_auth_username", values->stringForKey("username").value_or("")),
                   parameter("x_auth_password", values->stringForKey("password").value_or("")),
                   parameter("x_auth_mode", "client_auth")});
+}
+
+void SHKOAuthSharer::xAuthSignInRefused(OAServiceTicket& ticket, const ns::Ref<ns::Data>& data)
+{
+    auto words = plainTextOfReply(ticket, data);
+    tokenAccessTicketDidFailWithError(
+        ticket,
+        SHK::errorWithDescription(
+            words ? *words
+                  : SHKFormatLocalizedText("There was a problem requesting access from %@", sharerTitle())));
 }
 
 void SHKOAuthSharer::tokenAccessTicketDidFinishWithData(OAServiceTicket& ticket,

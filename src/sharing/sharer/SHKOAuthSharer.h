@@ -104,6 +104,10 @@ public:
     virtual void tokenAccessModifyRequest(OAMutableURLRequest& request);
     // xAuth: the login form's user name and password stand in for a request token on that request.
     void addXAuthParameters(OAMutableURLRequest& request) const;
+    // xAuth: the service refused the user name and password. The "Access Error" alert gives the service's
+    // words when its reply is plain text, and otherwise (nothing, a page, bytes that are no text) the text
+    // of an access token refused; the login form stays for another try.
+    void xAuthSignInRefused(OAServiceTicket& ticket, const ns::Ref<ns::Data>& data);
     // tokenAccessTicket:didFinishWithData: subclasses extend it and call it.
     virtual void tokenAccessTicketDidFinishWithData(OAServiceTicket& ticket, const ns::Ref<ns::Data>& data);
     // tokenAccessTicket:didFailWithError: the "Access Error" alert.

@@ -149,9 +149,7 @@ void SHKReadability::tokenAccessTicketDidFinishWithData(OAServiceTicket& ticket,
 {
     if (xAuth()) {
         if (!ticket.didSucceed()) {
-            // The service says why in the body; the login form stays for another try.
-            auto text = replyText(data);
-            tokenAccessTicketDidFailWithError(ticket, text ? SHK::errorWithDescription(*text) : nullptr);
+            xAuthSignInRefused(ticket, data);
             return;
         }
         if (auto form = pendingForm())

@@ -222,10 +222,7 @@ void SHKTwitter::tokenAccessTicketDidFinishWithData(OAServiceTicket& ticket, con
 {
     if (xAuth()) {
         if (!ticket.didSucceed()) {
-            // The service says why in the body; the login form stays for another try.
-            std::string text = bodyText(data);
-            tokenAccessTicketDidFailWithError(ticket, ns::isValidUtf8(text) ? SHK::errorWithDescription(text)
-                                                                            : nullptr);
+            xAuthSignInRefused(ticket, data);
             return;
         }
         if (auto form = pendingForm()) {
