@@ -39,7 +39,9 @@ mode_t modeOf(const std::string& path)
 }
 
 // A pipe (or a link) where velmo keeps a file of its own: velmo neither waits on it nor reads through it,
-// says so, ends, and keeps it aside under a name of its own rather than writing over it.
+// says so, ends, and keeps it aside under a name of its own rather than writing over it. A file of its own
+// that cannot grow (a full disk, here a file-size limit) is said too, and kept as it is, while what it was
+// written for goes on.
 TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
 {
     struct Row
@@ -49,8 +51,10 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
         std::string aside; // where the pipe or the link is kept
         std::string says;  // in velmo's log
         std::string script;
-        std::string linkTo{}; // a link to this in its place, not a pipe
-        std::string holds{};  // what a new file in its place holds after the run
+        std::string linkTo{};   // a link to this in its place, not a pipe
+        std::string holds{};    // what a new file in its place holds after the run
+        uintmax_t grownTo{};    // a file this long in its place, not a pipe, with a file-size limit below it
+        std::string notShown{}; // what the screen does not show at the run's "dump"
     } rows[] = {
         {"the preferences", "Library/Preferences/com.velmo.speeddial.plist",
          "Library/Preferences/com.velmo.speeddial.corrupt.plist", "it is a pipe, not a file", "wait 1\n"},
@@ -68,6 +72,11 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
         {"a link to nothing in place of the address book", "Device/Contacts.vcf",
          "Device/Contacts.damaged.vcf", "it is a link, which is not followed", "wait 1\n",
          "nowhere/Contacts.vcf"},
+        // The address still goes to the browser: its sharer tells of no failure.
+        {"addresses handed on that cannot be logged", "Device/opened-urls.log", "",
+         "opened-urls.log could not be written: The file could not be written: File too large",
+         "wait 0.5\nshare SHKSafari http://example.com/page\nwait 0.5\ndump\n", "", "", uintmax_t(8) << 20,
+         "There was an error while sharing"},
     };
     std::string board =
         ns::FileManager::stringWithContentsOfFile(std::string(VELMO_FIXTURES) + "/board/main-small.xml")
@@ -82,19 +91,35 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
         ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(place.substr(0, place.rfind('/')), true));
         ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(device + "/Documents", true));
         ASSERT_TRUE(ns::FileManager::writeAtomically(device + "/Documents/main.xml", board));
-        if (!row.linkTo.empty())
+        if (row.grownTo > 0) {
+            ASSERT_TRUE(ns::FileManager::writeAtomically(place, std::string("http://example.com/\n")));
+            fs::resize_file(place, row.grownTo);
+        } else if (!row.linkTo.empty()) {
             ASSERT_EQ(::symlink(row.linkTo.c_str(), place.c_str()), 0);
-        else
+        } else {
             ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+        }
 
-        VelmoRun run = runGuarded(home, row.script, "--home '" + device + "'");
+        // The limit is in blocks of 512 bytes or of 1024, as the shell counts them: far below the file
+        // either way, and far above anything else velmo writes.
+        VelmoRun run = runGuarded(home, row.script, "--home '" + device + "'",
+                                  row.grownTo > 0 ? "ulimit -f 4096; trap '' XFSZ;" : "");
         ASSERT_NE(run.status, TimedOut) << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(row.aside.substr(row.aside.rfind('/') + 1)), std::string::npos) << run.err;
-        EXPECT_EQ(fs::symlink_status(device + "/" + row.aside).type(),
-                  row.linkTo.empty() ? fs::file_type::fifo : fs::file_type::symlink);
+        if (row.aside.empty()) {
+            EXPECT_EQ(run.err.find("kept as"), std::string::npos) << run.err;
+            EXPECT_EQ(fs::file_size(place), row.grownTo);
+        } else {
+            EXPECT_NE(run.err.find(row.aside.substr(row.aside.rfind('/') + 1)), std::string::npos) << run.err;
+            EXPECT_EQ(fs::symlink_status(device + "/" + row.aside).type(),
+                      row.linkTo.empty() ? fs::file_type::fifo : fs::file_type::symlink);
+        }
         EXPECT_NE(fs::symlink_status(place).type(), fs::file_type::fifo);
+        if (!row.notShown.empty()) {
+            EXPECT_NE(run.out.find("UIWindow"), std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find(row.notShown), std::string::npos) << run.out;
+        }
         if (!row.holds.empty()) {
             EXPECT_EQ(fs::symlink_status(place).type(), fs::file_type::regular);
             EXPECT_EQ(modeOf(place), 0600u);
