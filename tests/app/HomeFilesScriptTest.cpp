@@ -129,7 +129,8 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
 }
 
 // What under the folder is not the user's alone, a line each: a folder other than 0700, a file other than
-// 0600, and anything that is neither. Links are not followed.
+// 0600, and anything that is neither. What the user linked in (a link, not followed, or a file with another
+// name too) is the user's own and not counted.
 std::string openToOthers(const std::string& folder)
 {
     std::string open;
@@ -137,6 +138,9 @@ std::string openToOthers(const std::string& folder)
     for (fs::recursive_directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
         auto type = it->symlink_status().type();
         mode_t mode = modeOf(it->path().string());
+        if (type == fs::file_type::symlink ||
+            (type == fs::file_type::regular && fs::hard_link_count(it->path()) > 1))
+            continue;
         if ((type == fs::file_type::directory && mode == 0700) ||
             (type == fs::file_type::regular && mode == 0600))
             continue;
@@ -184,6 +188,15 @@ TEST(HomeFilesScript, TheHomesPrivateFilesAreTheUsersAlone)
         ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644), 0);
     for (const auto& folder : {home.file("made"), earlier, home.file("kept")})
         ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    // What the user linked into it from elsewhere keeps its mode: a folder through a link, and a file with
+    // another name outside.
+    std::string elsewhere = home.file("elsewhere");
+    ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(elsewhere, true));
+    ASSERT_TRUE(
+        ns::FileManager::writeAtomically(elsewhere + "/notes.txt", std::string("mine\n"), nullptr, 0644));
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (earlier + "/Documents/linked").c_str()), 0);
+    ASSERT_EQ(::link((elsewhere + "/notes.txt").c_str(), (earlier + "/Device/notes.txt").c_str()), 0);
 
     struct Row
     {
@@ -236,6 +249,8 @@ TEST(HomeFilesScript, TheHomesPrivateFilesAreTheUsersAlone)
     // So are the folders velmo made above the new home and above the new folder of pictures.
     EXPECT_EQ(modeOf(home.file("new")), 0700u);
     EXPECT_EQ(modeOf(home.file("pictures")), 0700u);
+    EXPECT_EQ(modeOf(elsewhere), 0755u);
+    EXPECT_EQ(modeOf(elsewhere + "/notes.txt"), 0644u);
 }
 
 // Without HOME and XDG_DATA_HOME there is no folder of the user's own to make the home in: velmo says so
