@@ -68,9 +68,9 @@ bool installContacts(const ns::Data& content, std::string& message)
     return true;
 }
 
-// The folder of the pictures, made when missing. A file in its place, or a folder that cannot be made or
-// written into, is a mistake of the command line, told before the device starts rather than at the
-// first picture.
+// The folder of the pictures, made when missing, for the user alone: the pictures show names and numbers.
+// A folder that was there keeps its mode. A file in its place, or a folder that cannot be made or written
+// into, is a mistake of the command line, told before the device starts rather than at the first picture.
 bool makeShotsFolder(const std::string& path, std::string& message)
 {
     std::error_code code;
@@ -78,9 +78,11 @@ bool makeShotsFolder(const std::string& path, std::string& message)
         message = "--shots \"" + path + "\" is not a folder";
         return false;
     }
-    std::filesystem::create_directories(path, code);
-    if (code) {
-        message = "--shots: cannot make the folder \"" + path + "\": " + code.message();
+    ns::Ref<ns::Error> error;
+    if (!ns::FileManager::createDirectoryAtPath(path, true, &error, 0700)) {
+        auto reason = error->underlyingError();
+        message = "--shots: cannot make the folder \"" + path +
+                  "\": " + (reason ? reason : error)->localizedDescription();
         return false;
     }
     if (access(path.c_str(), W_OK | X_OK) != 0) {

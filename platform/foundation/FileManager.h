@@ -62,9 +62,10 @@ public:
     static bool itemExistsAtPath(const std::string& path);
     // Creates the folder with the mode (less the process's mask); with intermediates also its missing
     // parents, with the same mode, and an existing folder is fine. The error names the folder that could not
-    // be made, which may be one of the parents.
+    // be made, which may be one of the parents. What the device keeps is its user's alone, so a folder is
+    // made for the user alone unless its caller asks otherwise.
     static bool createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
-                                      Ref<Error>* error = nullptr, mode_t mode = 0755);
+                                      Ref<Error>* error = nullptr, mode_t mode = 0700);
     // Removes a file, or a folder with everything in it.
     static bool removeItemAtPath(const std::string& path, Ref<Error>* error = nullptr);
     // The names in a folder (not "." and ".."), sorted; nothing when it cannot be read.
@@ -88,12 +89,13 @@ public:
                                                                Ref<Error>* error = nullptr);
 
     // Writes atomically. The new file takes `mode`, or the mode of the file it replaces where that is
-    // narrower: a file made private stays so, and no file is left wider than its writer asks. On failure the
-    // old file is untouched, no temporary file is left behind and the error says why.
+    // narrower: a file made private stays so, and no file is left wider than its writer asks; unless the
+    // caller asks otherwise it is the user's alone, whatever the process's mask. On failure the old file is
+    // untouched, no temporary file is left behind and the error says why.
     static bool writeAtomically(const std::string& path, std::string_view bytes, Ref<Error>* error = nullptr,
-                                mode_t mode = 0644);
+                                mode_t mode = 0600);
     static bool writeAtomically(const std::string& path, const Data& data, Ref<Error>* error = nullptr,
-                                mode_t mode = 0644);
+                                mode_t mode = 0600);
 
     // Appends the bytes to the file in one write, so that a reader sees all of them or none, and makes the
     // file with `mode` when nothing is there; a wider mode of the file there is narrowed to it. Only a

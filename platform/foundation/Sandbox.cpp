@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,8 +50,57 @@ bool makeFolder(const std::string& path, Ref<Error>* error)
     return false;
 }
 
+// How deep into the layout's folders a home found is closed: far below anything the device makes there.
+constexpr int PrivateDepth = 16;
+
+// Closes to others the folder open as `folder` and, `depth` levels down, the folders and files in it: what
+// an earlier version, or a process with a wide mask, left there is the user's alone afterwards, its owner's
+// bits kept. Never through a link; a file with another name too is left as it is, since its mode is that
+// other name's as well, which may be anyone's.
+void keepPrivate(int folder, int depth)
+{
+    struct stat info;
+    if (::fstat(folder, &info) != 0)
+        return;
+    if ((info.st_mode & 077) != 0)
+        ::fchmod(folder, info.st_mode & 0700);
+    int listing = depth > 0 ? ::dup(folder) : -1;
+    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        std::string_view name = entry->d_name;
+        struct stat item;
+        if (name == "." || name == ".." || ::fstatat(folder, entry->d_name, &item, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        bool isFolder = S_ISDIR(item.st_mode);
+        if (!isFolder && !(S_ISREG(item.st_mode) && item.st_nlink == 1 && (item.st_mode & 077) != 0))
+            continue;
+        int fd = ::openat(folder, entry->d_name,
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                              (isFolder ? O_DIRECTORY : 0));
+        if (fd < 0)
+            continue;
+        // Only what was looked at: a name given to something else meanwhile is left alone.
+        struct stat opened;
+        if (::fstat(fd, &opened) == 0 && opened.st_ino == item.st_ino && opened.st_dev == item.st_dev) {
+            if (isFolder)
+                keepPrivate(fd, depth - 1);
+            else if (opened.st_nlink == 1)
+                ::fchmod(fd, opened.st_mode & 0700);
+        }
+        ::close(fd);
+    }
+    ::closedir(entries);
+}
+
 // Makes the home and its layout. Every folder that can be made is, even after one that cannot; the error
-// tells of the first.
+// tells of the first. The layout's folders, made now or by an earlier version at the process's mask, and
+// everything in them are closed to others: the board, the address book and the clipboard are the user's
+// as much as the logins are.
 bool makeLayout(const std::string& home, Ref<Error>* error)
 {
     if (!makeFolder(home, error))
@@ -57,20 +108,14 @@ bool makeLayout(const std::string& home, Ref<Error>* error)
     bool made = true;
     for (const char* folder :
          {"Documents", "Library", "Library/Caches", "Library/Preferences", "Library/Keychains", "Device"}) {
-        std::string path = home + "/" + folder;
-        if (!makeFolder(path, made ? error : nullptr)) {
+        if (!makeFolder(home + "/" + folder, made ? error : nullptr))
             made = false;
-            continue;
-        }
-        // A Library made by an earlier version, at the process's mask, still holds files of that time that
-        // others could read: its folders are closed now, though never through a link.
-        if (folder[0] == 'L') {
-            int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            struct stat info;
-            if (fd >= 0 && ::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0)
-                ::fchmod(fd, info.st_mode & 0700);
-            if (fd >= 0)
-                ::close(fd);
+    }
+    for (const char* folder : {"Documents", "Library", "Device"}) {
+        int fd = ::open((home + "/" + folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            keepPrivate(fd, PrivateDepth);
+            ::close(fd);
         }
     }
     return made;

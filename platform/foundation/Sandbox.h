@@ -11,9 +11,10 @@ class Error;
 
 // The simulated device's home folder and its layout:
 //   Documents/  Library/Caches/  Library/Preferences/  Library/Keychains/  Device/
-// It holds the user's logins, settings and shares, so what it makes is for the user alone: a home it makes
-// and every folder it makes in it are 0700, and Library/ and the layout's folders in it are made so even
-// when they were there before. A home that was there before keeps its mode: it is the user's choice.
+// It holds the user's logins, settings, shares, board, address book and clipboard, so what it makes is for
+// the user alone: a home it makes and every folder it makes in it are 0700, and the layout's folders and
+// what is in them are closed to others even when they were there before (folders 0700, files 0600). A home
+// that was there before keeps its mode: it is the user's choice.
 class Sandbox
 {
 public:

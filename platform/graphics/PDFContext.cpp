@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cg {
@@ -16,12 +15,13 @@ ns::Ref<PDFContext> PDFContext::create(const std::string& path, Size mediaBox, O
     if (path.empty() || !(mediaBox.width > 0) || !(mediaBox.height > 0) || !std::isfinite(mediaBox.width) ||
         !std::isfinite(mediaBox.height) || mediaBox.width > 14400 || mediaBox.height > 14400)
         return nullptr;
-    // A unique temporary name beside the target, so the rename is atomic and concurrent jobs do not meet.
+    // A unique temporary name beside the target, so the rename is atomic and concurrent jobs do not meet. It
+    // is the user's alone, as mkstemp makes it, and so is the document it becomes: what is printed may show
+    // names and numbers.
     std::string temporary = path + ".XXXXXX";
     int fd = mkstemp(temporary.data());
     if (fd < 0)
         return nullptr;
-    fchmod(fd, 0644); // a printed document is an ordinary file, not a private temporary one
     ::close(fd);
     Surface surface(cairo_pdf_surface_create(temporary.c_str(), mediaBox.width, mediaBox.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {

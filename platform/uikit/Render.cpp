@@ -1,5 +1,6 @@
 #include "uikit/Render.h"
 
+#include "foundation/FileManager.h"
 #include "graphics/BitmapContext.h"
 #include "uikit/Application.h"
 #include "uikit/Color.h"
@@ -13,9 +14,6 @@
 #include "uikit/Window.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 namespace ui {
 namespace {
@@ -87,30 +85,6 @@ ns::Ref<ns::Data> toPNG(const ns::Ref<cg::BitmapContext>& context, float scale)
 {
     auto image = Image::imageWithCGImage(context->makeImage(), scale);
     return ImagePNGRepresentation(image);
-}
-
-bool writeAtomically(const std::string& path, const ns::Data& data)
-{
-    std::filesystem::path target(path);
-    auto temporary = target;
-    temporary += ".tmp" + std::to_string(::getpid());
-    std::error_code ignored;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.bytes().size()));
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code failed;
-    std::filesystem::rename(temporary, target, failed);
-    if (failed) {
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -271,13 +245,13 @@ ns::Ref<cg::BitmapContext> renderScreenBitmap(float scale)
 bool renderToFile(Window& window, float scale, const std::string& path)
 {
     auto png = render(window, scale);
-    return png && writeAtomically(path, *png);
+    return png && ns::FileManager::writeAtomically(path, *png);
 }
 
 bool renderScreenToFile(float scale, const std::string& path)
 {
     auto png = renderScreen(scale);
-    return png && writeAtomically(path, *png);
+    return png && ns::FileManager::writeAtomically(path, *png);
 }
 
 } // namespace ui

@@ -24,7 +24,7 @@ ns::Ref<ns::Data> renderScreen(float scale = 1);
 // The same pictures as pixels (row 0 on top), for probing.
 ns::Ref<cg::BitmapContext> renderBitmap(Window& window, float scale = 1);
 ns::Ref<cg::BitmapContext> renderScreenBitmap(float scale = 1);
-// Writes the PNG atomically; false when it could not be drawn or written.
+// Writes the PNG atomically, for the user alone; false when it could not be drawn or written.
 bool renderToFile(Window& window, float scale, const std::string& path);
 bool renderScreenToFile(float scale, const std::string& path);
 

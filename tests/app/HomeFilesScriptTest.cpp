@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -38,7 +39,9 @@ mode_t modeOf(const std::string& path)
 }
 
 // A pipe (or a link) where velmo keeps a file of its own: velmo neither waits on it nor reads through it,
-// says so, ends, and keeps it aside under a name of its own rather than writing over it.
+// says so, ends, and keeps it aside under a name of its own rather than writing over it. A file of its own
+// that cannot grow (a full disk, here a file-size limit) is said too, and kept as it is, while what it was
+// written for goes on.
 TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
 {
     struct Row
@@ -48,8 +51,10 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
         std::string aside; // where the pipe or the link is kept
         std::string says;  // in velmo's log
         std::string script;
-        std::string linkTo{}; // a link to this in its place, not a pipe
-        std::string holds{};  // what a new file in its place holds after the run
+        std::string linkTo{};   // a link to this in its place, not a pipe
+        std::string holds{};    // what a new file in its place holds after the run
+        uintmax_t grownTo{};    // a file this long in its place, not a pipe, with a file-size limit below it
+        std::string notShown{}; // what the screen does not show at the run's "dump"
     } rows[] = {
         {"the preferences", "Library/Preferences/com.velmo.speeddial.plist",
          "Library/Preferences/com.velmo.speeddial.corrupt.plist", "it is a pipe, not a file", "wait 1\n"},
@@ -67,6 +72,11 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
         {"a link to nothing in place of the address book", "Device/Contacts.vcf",
          "Device/Contacts.damaged.vcf", "it is a link, which is not followed", "wait 1\n",
          "nowhere/Contacts.vcf"},
+        // The address still goes to the browser: its sharer tells of no failure.
+        {"addresses handed on that cannot be logged", "Device/opened-urls.log", "",
+         "opened-urls.log could not be written: The file could not be written: File too large",
+         "wait 0.5\nshare SHKSafari http://example.com/page\nwait 0.5\ndump\n", "", "", uintmax_t(8) << 20,
+         "There was an error while sharing"},
     };
     std::string board =
         ns::FileManager::stringWithContentsOfFile(std::string(VELMO_FIXTURES) + "/board/main-small.xml")
@@ -81,19 +91,35 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
         ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(place.substr(0, place.rfind('/')), true));
         ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(device + "/Documents", true));
         ASSERT_TRUE(ns::FileManager::writeAtomically(device + "/Documents/main.xml", board));
-        if (!row.linkTo.empty())
+        if (row.grownTo > 0) {
+            ASSERT_TRUE(ns::FileManager::writeAtomically(place, std::string("http://example.com/\n")));
+            fs::resize_file(place, row.grownTo);
+        } else if (!row.linkTo.empty()) {
             ASSERT_EQ(::symlink(row.linkTo.c_str(), place.c_str()), 0);
-        else
+        } else {
             ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+        }
 
-        VelmoRun run = runGuarded(home, row.script, "--home '" + device + "'");
+        // The limit is in blocks of 512 bytes or of 1024, as the shell counts them: far below the file
+        // either way, and far above anything else velmo writes.
+        VelmoRun run = runGuarded(home, row.script, "--home '" + device + "'",
+                                  row.grownTo > 0 ? "ulimit -f 4096; trap '' XFSZ;" : "");
         ASSERT_NE(run.status, TimedOut) << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(row.aside.substr(row.aside.rfind('/') + 1)), std::string::npos) << run.err;
-        EXPECT_EQ(fs::symlink_status(device + "/" + row.aside).type(),
-                  row.linkTo.empty() ? fs::file_type::fifo : fs::file_type::symlink);
+        if (row.aside.empty()) {
+            EXPECT_EQ(run.err.find("kept as"), std::string::npos) << run.err;
+            EXPECT_EQ(fs::file_size(place), row.grownTo);
+        } else {
+            EXPECT_NE(run.err.find(row.aside.substr(row.aside.rfind('/') + 1)), std::string::npos) << run.err;
+            EXPECT_EQ(fs::symlink_status(device + "/" + row.aside).type(),
+                      row.linkTo.empty() ? fs::file_type::fifo : fs::file_type::symlink);
+        }
         EXPECT_NE(fs::symlink_status(place).type(), fs::file_type::fifo);
+        if (!row.notShown.empty()) {
+            EXPECT_NE(run.out.find("UIWindow"), std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find(row.notShown), std::string::npos) << run.out;
+        }
         if (!row.holds.empty()) {
             EXPECT_EQ(fs::symlink_status(place).type(), fs::file_type::regular);
             EXPECT_EQ(modeOf(place), 0600u);
@@ -102,36 +128,129 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
     }
 }
 
-// What velmo keeps of the user's logins and shares is the user's alone, in folders of the user's alone; a
-// home it makes is too, while a home that was there keeps its mode.
+// What under the folder is not the user's alone, a line each: a folder other than 0700, a file other than
+// 0600, and anything that is neither. What the user linked in (a link, not followed, or a file with another
+// name too) is the user's own and not counted.
+std::string openToOthers(const std::string& folder)
+{
+    std::string open;
+    std::error_code code;
+    for (fs::recursive_directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
+        auto type = it->symlink_status().type();
+        mode_t mode = modeOf(it->path().string());
+        if (type == fs::file_type::symlink ||
+            (type == fs::file_type::regular && fs::hard_link_count(it->path()) > 1))
+            continue;
+        if ((type == fs::file_type::directory && mode == 0700) ||
+            (type == fs::file_type::regular && mode == 0600))
+            continue;
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mode));
+        open += std::string(octal) + " " + it->path().string() + "\n";
+    }
+    return code ? "cannot be listed: " + code.message() : open;
+}
+
+// What velmo keeps on the device is the user's alone, in folders of the user's alone, whatever the mask it
+// runs with: the logins and shares, the board and its pictures, the address book and its identifiers, the
+// clipboard, what the composers, the album and the printer hand off, and the pictures of the screen. A home
+// or a folder of pictures that velmo makes is the user's alone too; one that was there keeps its mode,
+// while what an earlier version left open in the home is closed.
 TEST(HomeFilesScript, TheHomesPrivateFilesAreTheUsersAlone)
 {
     testkit::TemporaryHome home;
-    std::string device = home.file("made/device");
-    // An earlier version's preferences, open to others.
-    std::string preferences = device + "/Library/Preferences/com.velmo.speeddial.plist";
-    ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(device + "/Library/Preferences", true, nullptr, 0755));
-    ASSERT_EQ(::chmod(home.file("made").c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(device.c_str(), 0755), 0);
-    ASSERT_TRUE(
-        ns::FileManager::writeAtomically(preferences, std::string("<plist><dict/></plist>"), nullptr, 0644));
-    ASSERT_EQ(::chmod(preferences.c_str(), 0644), 0);
-
-    VelmoRun run = runGuarded(home, "wait 1\n", "--home '" + device + "'");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(modeOf(preferences), 0600u);
-    for (const char* folder : {"Library", "Library/Caches", "Library/Preferences", "Library/Keychains"}) {
-        SCOPED_TRACE(folder);
-        EXPECT_EQ(modeOf(device + "/" + folder), 0700u);
+    std::string picture = home.file("picture.png");
+    fs::copy_file(std::string(VELMO_RESOURCES) + "/edit.png", picture);
+    // An earlier version's home, made at a mask that left it open to others, and a folder of the user's for
+    // the pictures.
+    std::string earlier = home.file("made/device");
+    std::vector<std::string> earlierFiles = {"Library/Preferences/com.velmo.speeddial.plist",
+                                             "Documents/main.xml",
+                                             "Documents/image001.png",
+                                             "Device/Contacts.vcf",
+                                             "Device/Contacts.vcf.ids",
+                                             "Device/pasteboard.txt",
+                                             "Device/Mail/0001.eml"};
+    for (std::string folder :
+         {"", "/Library", "/Library/Preferences", "/Documents", "/Device", "/Device/Mail"})
+        ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(earlier + folder, true));
+    ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(home.file("kept"), true));
+    std::string board =
+        ns::FileManager::stringWithContentsOfFile(std::string(VELMO_FIXTURES) + "/board/main-small.xml")
+            .value_or("");
+    for (const auto& file : earlierFiles) {
+        std::string bytes = file == "Documents/main.xml" ? board
+                            : file.ends_with(".plist")   ? "<plist><dict/></plist>"
+                                                         : "earlier\n";
+        ASSERT_TRUE(ns::FileManager::writeAtomically(earlier + "/" + file, bytes, nullptr, 0644));
     }
-    EXPECT_EQ(modeOf(device), 0755u); // there before: the user's choice
+    for (const auto& entry : fs::recursive_directory_iterator(home.file("made")))
+        ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644), 0);
+    for (const auto& folder : {home.file("made"), earlier, home.file("kept")})
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    // What the user linked into it from elsewhere keeps its mode: a folder through a link, and a file with
+    // another name outside.
+    std::string elsewhere = home.file("elsewhere");
+    ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(elsewhere, true));
+    ASSERT_TRUE(
+        ns::FileManager::writeAtomically(elsewhere + "/notes.txt", std::string("mine\n"), nullptr, 0644));
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (earlier + "/Documents/linked").c_str()), 0);
+    ASSERT_EQ(::link((elsewhere + "/notes.txt").c_str(), (earlier + "/Device/notes.txt").c_str()), 0);
 
-    std::string fresh = home.file("new/home");
-    run = runGuarded(home, "wait 1\n", "--home '" + fresh + "'");
-    ASSERT_EQ(run.status, 0) << run.err;
+    struct Row
+    {
+        const char* name;
+        std::string device; // the home given to velmo
+        std::string script; // ends with "shot end"
+        std::string options;
+        std::vector<std::string> files; // in the home after the run
+        mode_t homeMode;                // the home's own, after the run
+        std::string shots;              // the folder of pictures
+        mode_t shotsMode;               // its own, after the run
+    } rows[] = {
+        {"an earlier version's home", earlier, "wait 1\nshot end\n", "", earlierFiles, 0755,
+         home.file("kept"), 0755},
+        {"a new home, written everywhere",
+         home.file("new/home"),
+         // A person picked for a tile (the board, the tile's picture, the address book's identifiers) and
+         // called, then a mail, a text message, a tweet, a photo, a print and a copy.
+         "wait 0.5\ntap 55 98\nwait 1\npress +46 70 123 45 67\nwait 1\ntap 55 98\nwait 0.5\n"
+         "share SHKMail http://example.com/page A page\nawait Send\npress Send\nwait 1\n"
+         "share SHKTextMessage http://example.com/page A page\nawait Send\npress Send\nwait 1\n"
+         "share SHKiOS5Twitter image " +
+             picture + " A picture\nawait Send\npress Send\nwait 1\nshare SHKPhotoAlbum image " + picture +
+             "\nwait 0.5\nshare SHKPrint image " + picture +
+             "\nwait 0.5\nalert Print\nwait 1\nshare SHKCopy http://example.com/page A page\nwait 0.5\n"
+             "shot end\n",
+         "--system-version 5.0",
+         {"Library/Preferences/com.velmo.speeddial.plist", "Documents/main.xml", "Documents/image001.png",
+          "Device/Contacts.vcf", "Device/Contacts.vcf.ids", "Device/opened-urls.log", "Device/pasteboard.txt",
+          "Device/Mail/0001.eml", "Device/Messages/0001.txt", "Device/Tweets/0001.txt",
+          "Device/Photos/0001.png", "Device/Printed/0001.pdf"},
+         0700,
+         home.file("pictures/new"),
+         0700},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        VelmoRun run = runGuarded(home, row.script,
+                                  "--home '" + row.device + "' --shots '" + row.shots + "' " + row.options,
+                                  "umask 000;");
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const auto& file : row.files)
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(row.device + "/" + file))) << file;
+        EXPECT_EQ(openToOthers(row.device), "");
+        EXPECT_EQ(modeOf(row.device), row.homeMode);
+        EXPECT_TRUE(fs::is_regular_file(row.shots + "/end.png"));
+        EXPECT_EQ(modeOf(row.shots + "/end.png"), 0600u);
+        EXPECT_EQ(modeOf(row.shots), row.shotsMode);
+    }
+    // So are the folders velmo made above the new home and above the new folder of pictures.
     EXPECT_EQ(modeOf(home.file("new")), 0700u);
-    EXPECT_EQ(modeOf(fresh), 0700u);
-    EXPECT_EQ(modeOf(fresh + "/Library/Preferences/com.velmo.speeddial.plist"), 0600u);
+    EXPECT_EQ(modeOf(home.file("pictures")), 0700u);
+    EXPECT_EQ(modeOf(elsewhere), 0755u);
+    EXPECT_EQ(modeOf(elsewhere + "/notes.txt"), 0644u);
 }
 
 // Without HOME and XDG_DATA_HOME there is no folder of the user's own to make the home in: velmo says so

@@ -47,8 +47,10 @@ TEST(PDFContext, WritesPagesIntoPlaceWhenClosed)
     for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder.path))
         ++files;
     EXPECT_EQ(files, 1);
+    // What is printed may show names and numbers: the document is its owner's alone.
     auto perms = std::filesystem::status(target).permissions();
-    EXPECT_EQ(perms & std::filesystem::perms::others_read, std::filesystem::perms::others_read);
+    EXPECT_EQ(perms & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(PDFContext, RefusesBadPlaces)
