@@ -376,6 +376,10 @@ bool appendToJournal(QueueState& state, const std::string& records)
     }
     ok = ok && ::fdatasync(fd) == 0 && ::fstat(fd, &info) == 0;
     int code = errno;
+    // What part of the records was written is cut off at once: a share reported as not queued leaves
+    // nothing that the next start would take for damage.
+    if (!ok && !state.journalDamaged)
+        static_cast<void>(::ftruncate(fd, state.journalEnd));
     ::close(fd);
     if (!ok) {
         ns::log("ShareCore: the offline queue could not be written: %s", std::string(strerror(code)));

@@ -415,8 +415,9 @@ TEST_F(OfflineQueue, AQueueThatCannotBeWrittenIsNotReportedAsQueued)
     net::Reachability::setNetworkOn(true);
 }
 
-// A process killed while it writes leaves the queue as it was before the write.
-TEST_F(OfflineQueue, AWriteKilledHalfwayLeavesThePreviousQueueWhole)
+// A process killed while it writes, or a write that fails, leaves the queue as it was before the write; a
+// share whose record could not be written leaves no file of its own behind.
+TEST_F(OfflineQueue, AWriteStoppedHalfwayLeavesThePreviousQueueWhole)
 {
     ASSERT_TRUE(queue(SHKItem::text("first")));
     auto before = uids();
@@ -425,27 +426,38 @@ TEST_F(OfflineQueue, AWriteKilledHalfwayLeavesThePreviousQueueWhole)
     {
         const char* name;
         ns::Ref<SHKItem> item;
+        bool refused = false; // the write fails instead of killing the process
     };
     const Row rows[] = {
         {"the list", SHKItem::text(large)},
         {"a data file", SHKItem::file(ns::Data::withString(large), "big", "text/plain", std::nullopt)},
+        // Their data files are short, their records (which hold the titles) long.
+        {"a picture's record", SHKItem::image(picture(), large), true},
+        {"a file's record", SHKItem::file(ns::Data::withString("file bytes"), "a.txt", "text/plain", large),
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto outcome = testkit::BoundedChild::run(
             [&] {
-                // Writing past this size kills the process, as a crash or a kill mid-write would.
+                // Writing past this size kills the process, as a crash or a kill mid-write would, or fails
+                // as a full disk would.
+                if (row.refused)
+                    std::signal(SIGXFSZ, SIG_IGN);
                 rlimit size{64 * 1024, 64 * 1024};
                 ::setrlimit(RLIMIT_FSIZE, &size);
                 return SHK::addToOfflineQueue(row.item, "TestSharer");
             },
             {});
-        EXPECT_EQ(outcome.signal, SIGXFSZ) << outcome.describe();
+        if (row.refused)
+            EXPECT_TRUE(outcome.exited && outcome.status == 1) << outcome.describe();
+        else
+            EXPECT_EQ(outcome.signal, SIGXFSZ) << outcome.describe();
         EXPECT_EQ(uids(), before);
     }
     // What the killed writes left are temporary files, which the device's start-up removes, and the
     // journal's cut-off record, which is not read but kept aside, beside the list, the journal and the
-    // lock.
+    // lock. A write that failed leaves nothing: neither the share's data file nor a part of its record.
     auto names = ns::FileManager::contentsOfDirectoryAtPath(folder());
     ASSERT_TRUE(names);
     std::vector<std::string> aside;
