@@ -753,9 +753,10 @@ TEST_F(OfflineScript, TwoProcessesQueueingAtOnceKeepEveryShare)
     EXPECT_EQ(shares, expected);
 }
 
-// A byte changed in a queued share's record costs that share at most: a changed length, even that of the
-// last record, which looks like a record that a kill cut short, costs none. Those after it, and one queued
-// after the damage, all arrive once the network is back, and the damaged journal is kept aside.
+// A byte changed in a queued share's record costs that share at most, whatever follows it: a changed
+// length, even that of the last record, which looks like a record that a kill cut short, costs none, nor do
+// two in a row. Those after it, and one queued after the damage, all arrive once the network is back, and
+// only what could not be read is kept aside.
 TEST_F(OfflineScript, ADamagedRecordOfTheQueueCostsAtMostItsShare)
 {
     auto shareOffline = [](const char* page) {
@@ -763,12 +764,29 @@ TEST_F(OfflineScript, ADamagedRecordOfTheQueueCostsAtMostItsShare)
                           "wait 0.5\nalert Close\n",
                           page);
     };
+    // Where the journal's nth record (from 0) starts: each starts a line with its kind, as no line of an
+    // entry's text does.
+    auto recordStart = [](const std::string& journal, int n) {
+        std::size_t at = 0;
+        for (int i = 0; i < n && at != std::string::npos; ++i) {
+            at = journal.find("\n+ ", at);
+            at = at == std::string::npos ? at : at + 1;
+        }
+        return at;
+    };
+    auto raiseLength = [](std::string& journal, std::size_t record) {
+        std::size_t length = record + 2;
+        std::size_t end = journal.find(' ', length);
+        journal.replace(length, end - length,
+                        std::to_string(std::stoul(journal.substr(length, end - length)) + 1));
+    };
     // Each changes the journal of three queued shares.
     struct Row
     {
         const char* name;
         std::function<void(std::string&)> damage;
         std::multiset<std::string> sent;
+        int keptRecord; // the record whose bytes are kept aside, or -1 for none
     } rows[] = {
         {"a byte of the second record's share",
          [](std::string& journal) {
@@ -776,23 +794,28 @@ TEST_F(OfflineScript, ADamagedRecordOfTheQueueCostsAtMostItsShare)
              ASSERT_NE(page, std::string::npos);
              journal[page + 12] = 'T';
          },
-         {"one", "three", "four"}},
+         {"one", "three", "four"},
+         1},
         {"a digit of the second record's length",
-         [](std::string& journal) {
-             std::size_t second = journal.find("\n+ ");
+         [&](std::string& journal) {
+             std::size_t second = recordStart(journal, 1);
              ASSERT_NE(second, std::string::npos);
-             char& digit = journal[second + 3];
+             char& digit = journal[second + 2];
              digit = digit == '1' ? '2' : '1';
          },
-         {"one", "two", "three", "four"}},
+         {"one", "two", "three", "four"},
+         -1},
         {"the last record's length raised by one",
-         [](std::string& journal) {
-             std::size_t last = journal.rfind("\n+ ") + 3;
-             std::size_t end = journal.find(' ', last);
-             journal.replace(last, end - last,
-                             std::to_string(std::stoul(journal.substr(last, end - last)) + 1));
+         [&](std::string& journal) { raiseLength(journal, recordStart(journal, 2)); },
+         {"one", "two", "three", "four"},
+         -1},
+        {"the first two records' lengths raised by one",
+         [&](std::string& journal) {
+             raiseLength(journal, recordStart(journal, 0));
+             raiseLength(journal, recordStart(journal, 1));
          },
-         {"one", "two", "three", "four"}},
+         {"one", "two", "three", "four"},
+         -1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -809,6 +832,12 @@ TEST_F(OfflineScript, ADamagedRecordOfTheQueueCostsAtMostItsShare)
         ASSERT_TRUE(bytes);
         row.damage(*bytes);
         ASSERT_TRUE(ns::FileManager::writeAtomically(journal, *bytes));
+        std::optional<std::string> kept;
+        if (row.keptRecord >= 0) {
+            std::size_t start = recordStart(*bytes, row.keptRecord);
+            std::size_t end = recordStart(*bytes, row.keptRecord + 1);
+            kept = bytes->substr(start, end - start);
+        }
 
         // Started online, then offline: what was read of the queue goes at the start, the new share later.
         std::size_t before = server.requests().size();
@@ -817,7 +846,7 @@ TEST_F(OfflineScript, ADamagedRecordOfTheQueueCostsAtMostItsShare)
         EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;
         EXPECT_EQ(ns::FileManager::stringWithContentsOfFile(
                       fresh.file("device/Library/Caches/SHK/SHKOfflineQueue.corrupt.journal")),
-                  *bytes);
+                  kept);
 
         run = runTrusted(fresh, configuration, "wait 20\n");
         ASSERT_EQ(run.status, 0) << run.err;

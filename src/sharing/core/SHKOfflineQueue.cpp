@@ -111,7 +111,10 @@ struct QueueState
     off_t journalEnd = 0;                        // where the journal's last whole record ends
     std::optional<FileIdentity> journalIdentity; // of the journal as last read or written
     bool journalDamaged = false; // it holds what could not be read: nothing of it is cut, it is set aside
-    std::size_t writtenSize = 0; // of the list file
+    // What of a damaged journal is to be kept aside: the bytes that could not be read, when the rest was;
+    // nothing here when the whole file is kept.
+    std::optional<std::string> journalKept;
+    std::size_t writtenSize = 0;       // of the list file
     std::map<std::string, int> claims; // claim file path to the descriptor holding its lock
     std::string listProblem;           // why the list file was last found unreadable
 };
@@ -312,6 +315,13 @@ bool load(QueueState& state)
         replay = replayJournal(state, journal->view());
     state.journalEnd = read == JournalRead::Read ? static_cast<off_t>(journal->length()) : 0;
     state.journalDamaged = replay.damaged || (read != JournalRead::Read && read != JournalRead::Missing);
+    state.journalKept.reset();
+    if (replay.damaged && !replay.records.empty()) {
+        std::string kept;
+        for (const SHKJournalSpan& span : replay.skipped)
+            kept.append(journal->view().substr(span.start, span.length));
+        state.journalKept = std::move(kept);
+    }
     if (read == JournalRead::Unreadable) {
         // Read again next time; meanwhile nothing of it is cut.
         ns::log("ShareCore: the offline queue's journal could not be read: %s", problem);
@@ -325,8 +335,8 @@ bool load(QueueState& state)
         ns::log("ShareCore: the offline queue's journal is not a regular file of a journal's length");
         emptyJournal(state);
     } else if (replay.damaged) {
-        // What was read goes into the list, and the journal is set aside whole, so that the next record
-        // is not written after damage and what could not be read stays on disk.
+        // What was read goes into the list, and what could not be read is kept aside, so that the next
+        // record is not written after damage and nothing that could not be read is lost.
         writeList(state, ns::Array::make(state.entries));
     }
     return true;
@@ -366,6 +376,10 @@ bool appendToJournal(QueueState& state, const std::string& records)
     }
     ok = ok && ::fdatasync(fd) == 0 && ::fstat(fd, &info) == 0;
     int code = errno;
+    // What part of the records was written is cut off at once: a share reported as not queued leaves
+    // nothing that the next start would take for damage.
+    if (!ok && !state.journalDamaged)
+        static_cast<void>(::ftruncate(fd, state.journalEnd));
     ::close(fd);
     if (!ok) {
         ns::log("ShareCore: the offline queue could not be written: %s", std::string(strerror(code)));
@@ -402,22 +416,60 @@ void cutJournal(QueueState& state)
         ::close(fd);
 }
 
-// Empties the journal once the list file holds all it said. A damaged one is set aside whole instead: what
-// could not be read is kept, and the next record starts a new journal.
-void emptyJournal(QueueState& state)
+// Keeps aside what a damaged journal holds that could not be read, once the list file holds all that was
+// read. Only the damaged bytes are kept when the rest was read: the shares read are in the list, and a copy
+// of them beside it at every torn append would only pile up. A journal of which nothing could be read (or
+// that is no file at all) is kept whole, as it stands. Once kept, the next record starts a new journal.
+void keepJournalDamageAside(QueueState& state)
 {
     std::string path = journalPath(state.folder);
-    if (state.journalDamaged) {
-        ns::Ref<ns::Error> error;
-        if (auto aside = ns::FileManager::setItemAside(path, "corrupt", &error)) {
-            ns::log("ShareCore: the offline queue's journal was set aside as %@", *aside);
+    if (state.journalKept && state.journalKept->empty()) {
+        // Every byte was read, some despite a damaged frame: nothing to keep.
+        cutJournal(state);
+        if (state.journalEnd == 0) {
+            ns::log("ShareCore: the offline queue's journal was read whole despite its damage; nothing was "
+                    "kept aside");
             state.journalDamaged = false;
-            state.journalEnd = 0;
-            state.journalIdentity.reset();
-        } else {
-            ns::log("ShareCore: the offline queue's damaged journal could not be set aside: %@",
-                    describeError(error));
+            state.journalKept.reset();
         }
+        return;
+    }
+    ns::Ref<ns::Error> error;
+    if (state.journalKept) {
+        // The damage alone takes the journal's place before it goes aside: cut off there, nothing is lost.
+        if (!ns::FileManager::writeAtomically(path, *state.journalKept, &error, kQueueFileMode)) {
+            ns::log("ShareCore: the offline queue journal's damaged bytes could not be kept aside: %@",
+                    describeError(error));
+            return;
+        }
+        state.journalEnd = static_cast<off_t>(state.journalKept->size());
+        state.journalIdentity = identityOf(path);
+    }
+    auto aside = ns::FileManager::setItemAside(path, "corrupt", &error);
+    if (!aside) {
+        ns::log("ShareCore: the offline queue's damaged journal could not be set aside: %@",
+                describeError(error));
+        return;
+    }
+    if (state.journalKept)
+        ns::log("ShareCore: the %lu damaged bytes of the offline queue's journal were kept aside as %@; what "
+                "could be read is in the queue",
+                static_cast<unsigned long>(state.journalKept->size()), *aside);
+    else
+        ns::log(
+            "ShareCore: nothing of the offline queue's journal could be read; it was kept aside whole as %@",
+            *aside);
+    state.journalDamaged = false;
+    state.journalKept.reset();
+    state.journalEnd = 0;
+    state.journalIdentity.reset();
+}
+
+// Empties the journal once the list file holds all it said; a damaged one keeps aside what it must.
+void emptyJournal(QueueState& state)
+{
+    if (state.journalDamaged) {
+        keepJournalDamageAside(state);
         countChange(state);
         return;
     }
@@ -618,6 +670,7 @@ bool SHK::saveOfflineQueueList(const ns::Ref<ns::Array>& list)
         state.entries.clear();
         state.uids.clear();
         state.journalDamaged = false;
+        state.journalKept.reset();
         cutJournal(state);
         state.journalEnd = 0;
     }
@@ -678,7 +731,7 @@ bool SHK::addToOfflineQueue(const ns::Ref<SHKItem>& item, const std::string& sha
     std::string records;
     if (written) {
         record += ns::PropertyListWriter::xmlFooter();
-        SHKAppendJournalRecord(records, '+', record);
+        SHKAppendJournalRecord(records, '+', SHKJournalEntryText(record));
         written = appendToJournal(state, records);
     }
     if (written) {

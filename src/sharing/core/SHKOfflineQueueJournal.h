@@ -13,9 +13,11 @@
 // and synced at once: "+ <length> <hash>\n" and an entry's property-list text, or "- <length> <hash>\n" and
 // the uid of an entry that left; a line feed ends each. Anything that does not read is damage: a byte
 // changed in a header or a body, or the last record cut short by a kill. The records after it, each checked
-// by its own hash, still count, and a record whose hash holds over the bytes up to where whole records resume
-// (its length changed, or its closing line feed never written) is read as the record it is. The queue keeps a
-// damaged journal aside whole, so that nothing that could not be read is ever cut.
+// by its own hash, still count. A record whose header is whole is read as the record it is where its hash
+// holds over the bytes after it up to a line feed, a header or the end (its length changed, or its closing
+// line feed never written), whatever follows it. An entry's text is written so that no line inside it reads
+// as a header. The queue keeps aside the bytes that could not be read (the whole journal when nothing in it
+// could be), so that nothing that could not be read is ever cut.
 
 // A record framed by its header's length; it is only to be trusted when its hash holds.
 struct SHKJournalRecord
@@ -50,6 +52,12 @@ uint64_t SHKJournalHash(std::string_view bytes);
 
 // Appends one record of the kind ('+' or '-') holding the payload.
 void SHKAppendJournalRecord(std::string& out, char kind, std::string_view payload);
+
+// An entry's property-list text as its record holds it: a line feed that would end something shaped like a
+// header is written as a character reference, which reads back as the same line feed. In a property list
+// only a text holds the spaces a header needs, so every such line feed is a text's own. Lines that a share's
+// text holds are then never taken for records when the journal is searched after damage.
+std::string SHKJournalEntryText(std::string_view xml);
 
 // The record at the offset, when its header reads in exactly the form written and its length frames it.
 std::optional<SHKJournalRecord> SHKJournalRecordAt(std::string_view journal, std::size_t at);

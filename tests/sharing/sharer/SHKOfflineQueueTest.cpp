@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,23 @@
 #include <vector>
 
 namespace {
+
+// Lines shaped like headers, at least `size` bytes of them, each framing all that follows it up to the
+// last line feed: a search after damage that hashed what each frames would hash up to all of them per line.
+std::string headersFramingOneBody(std::size_t size)
+{
+    std::string body(16, 'x');
+    std::vector<std::string> headers; // built from the end
+    std::size_t framed = body.size();
+    while (framed < size) {
+        headers.push_back("+ " + std::to_string(framed) + " 0000000000000000\n");
+        framed += headers.back().size();
+    }
+    std::string lines;
+    for (auto header = headers.rbegin(); header != headers.rend(); ++header)
+        lines += *header;
+    return lines + body + "\n";
+}
 
 class OfflineQueue : public SharerFixture
 {
@@ -105,9 +123,9 @@ protected:
         return ui::Image::imageWithCGImage(context->makeImage());
     }
 
-    static ns::Ref<ns::Dictionary> entry(const char* sharer, const char* uid)
+    static ns::Ref<ns::Dictionary> entry(const char* sharer, const char* uid, const std::string& text = "hi")
     {
-        return ns::Dictionary::withStrings({{"item", SHKItem::text("hi")->dictionaryRepresentation()},
+        return ns::Dictionary::withStrings({{"item", SHKItem::text(text)->dictionaryRepresentation()},
                                             {"sharer", ns::String::make(sharer)},
                                             {"uid", ns::String::make(uid)}});
     }
@@ -397,8 +415,9 @@ TEST_F(OfflineQueue, AQueueThatCannotBeWrittenIsNotReportedAsQueued)
     net::Reachability::setNetworkOn(true);
 }
 
-// A process killed while it writes leaves the queue as it was before the write.
-TEST_F(OfflineQueue, AWriteKilledHalfwayLeavesThePreviousQueueWhole)
+// A process killed while it writes, or a write that fails, leaves the queue as it was before the write; a
+// share whose record could not be written leaves no file of its own behind.
+TEST_F(OfflineQueue, AWriteStoppedHalfwayLeavesThePreviousQueueWhole)
 {
     ASSERT_TRUE(queue(SHKItem::text("first")));
     auto before = uids();
@@ -407,27 +426,38 @@ TEST_F(OfflineQueue, AWriteKilledHalfwayLeavesThePreviousQueueWhole)
     {
         const char* name;
         ns::Ref<SHKItem> item;
+        bool refused = false; // the write fails instead of killing the process
     };
     const Row rows[] = {
         {"the list", SHKItem::text(large)},
         {"a data file", SHKItem::file(ns::Data::withString(large), "big", "text/plain", std::nullopt)},
+        // Their data files are short, their records (which hold the titles) long.
+        {"a picture's record", SHKItem::image(picture(), large), true},
+        {"a file's record", SHKItem::file(ns::Data::withString("file bytes"), "a.txt", "text/plain", large),
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto outcome = testkit::BoundedChild::run(
             [&] {
-                // Writing past this size kills the process, as a crash or a kill mid-write would.
+                // Writing past this size kills the process, as a crash or a kill mid-write would, or fails
+                // as a full disk would.
+                if (row.refused)
+                    std::signal(SIGXFSZ, SIG_IGN);
                 rlimit size{64 * 1024, 64 * 1024};
                 ::setrlimit(RLIMIT_FSIZE, &size);
                 return SHK::addToOfflineQueue(row.item, "TestSharer");
             },
             {});
-        EXPECT_EQ(outcome.signal, SIGXFSZ) << outcome.describe();
+        if (row.refused)
+            EXPECT_TRUE(outcome.exited && outcome.status == 1) << outcome.describe();
+        else
+            EXPECT_EQ(outcome.signal, SIGXFSZ) << outcome.describe();
         EXPECT_EQ(uids(), before);
     }
     // What the killed writes left are temporary files, which the device's start-up removes, and the
-    // journal's cut-off record, which is not read but kept aside with the journal it ends, beside the list,
-    // the journal and the lock.
+    // journal's cut-off record, which is not read but kept aside, beside the list, the journal and the
+    // lock. A write that failed leaves nothing: neither the share's data file nor a part of its record.
     auto names = ns::FileManager::contentsOfDirectoryAtPath(folder());
     ASSERT_TRUE(names);
     std::vector<std::string> aside;
@@ -488,8 +518,10 @@ TEST_F(OfflineQueue, TheListAndTheJournalMakeOneQueueInOrder)
 }
 
 // What a start finds after a process stopped at one of the journal's crash points, or after a damaged
-// record: each share once, none lost; and the next share, queued by another process, is read after them.
-// A damaged journal is kept aside as it was, under a name no later one takes.
+// record: each share once, none lost, and a damaged record costs at most its own share, whatever follows it
+// and whatever its text holds; the next share, queued by another process, is read after them. Only the bytes
+// that could not be read are kept aside, under a name no later copy takes, and reading costs no more than
+// hashing the journal twice over.
 TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
 {
     enum Kind {
@@ -499,15 +531,24 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
         LengthRaised,  // its length one more than its payload's
         LengthPastEnd, // its length beyond the end of the journal
         SpaceChanged,  // the space before its hash changed
+        KindChanged,   // the first byte of its header changed
         Cut,           // all but its closing line feed
         CutInHeader,   // the first bytes of its header only
         CutInPayload,  // its header and half its payload
+    };
+    // Whether a record so damaged is still read: its header is whole and its hash holds over its bytes.
+    auto readable = [](Kind kind) {
+        return kind == Whole || kind == LengthChanged || kind == LengthRaised || kind == LengthPastEnd ||
+               kind == Cut;
     };
     struct Record
     {
         char change; // '+' adds the entry, '-' removes it
         const char* uid;
         Kind kind = Whole;
+        std::string text = "hi"; // the entry's share
+        bool raw = false;        // its text as a journal held it before its lines were kept from looking
+                                 // like headers
     };
     struct Row
     {
@@ -515,8 +556,10 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
         std::vector<const char*> list;
         std::vector<Record> journal;
         std::vector<std::string> read;
-        bool reported; // damage is logged, and the journal kept aside
+        bool reported; // damage is logged
     };
+    // About a megabyte of lines shaped like headers in a share's text.
+    const std::string headerLines = headersFramingOneBody(std::size_t(1) << 20);
     const Row rows[] = {
         {"a fold stopped before the journal was emptied",
          {"a", "b", "c"},
@@ -548,10 +591,35 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
          {{'+', "b"}, {'+', "c", LengthRaised}},
          {"a", "b", "c"},
          true},
+        {"two records in a row with their lengths raised by one",
+         {"a"},
+         {{'+', "b", LengthRaised}, {'-', "a", LengthRaised}, {'+', "c"}},
+         {"b", "c"},
+         true},
+        {"the last two records' lengths raised by one",
+         {"a"},
+         {{'+', "b"}, {'+', "c", LengthRaised}, {'+', "d", LengthRaised}},
+         {"a", "b", "c", "d"},
+         true},
         {"the space before a hash changed amid whole records",
          {"a", "b"},
          {{'+', "c"}, {'-', "b", SpaceChanged}, {'+', "d"}},
          {"a", "b", "c", "d"},
+         true},
+        {"a share whose text holds lines shaped like headers, its length raised",
+         {"a"},
+         {{'+', "b", LengthRaised, headerLines, true}, {'+', "c"}, {'+', "d"}},
+         {"a", "b", "c", "d"},
+         true},
+        {"a share whose text holds lines shaped like headers, its header's first byte changed",
+         {"a"},
+         {{'+', "b", KindChanged, headerLines}, {'+', "c"}, {'+', "d"}},
+         {"a", "c", "d"},
+         true},
+        {"a share whose text holds lines shaped like headers, after a damaged record",
+         {"a"},
+         {{'+', "b", KindChanged}, {'+', "c", Whole, headerLines}, {'+', "d"}},
+         {"a", "c", "d"},
          true},
         {"a record cut before its line feed", {"a"}, {{'+', "b"}, {'+', "c", Cut}}, {"a", "b", "c"}, true},
         {"a record cut inside its header", {"a"}, {{'+', "b"}, {'+', "c", CutInHeader}}, {"a", "b"}, true},
@@ -573,10 +641,14 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
         SHK::offlineQueuePath();
         ASSERT_TRUE(ns::PropertyList::writePropertyList(list, listPath()));
         std::string journal;
+        std::string kept; // the bytes of the records that cannot be read
         for (const Record& record : row.journal) {
-            std::string payload = record.change == '+'
-                                      ? ns::PropertyList::xmlText(entry("TestSharer", record.uid))
-                                      : record.uid;
+            std::string payload = record.uid;
+            if (record.change == '+') {
+                payload = ns::PropertyList::xmlText(entry("TestSharer", record.uid, record.text));
+                if (!record.raw)
+                    payload = SHKJournalEntryText(payload); // as the queue writes it
+            }
             uint64_t hash = 14695981039346656037ull; // FNV-1a
             for (unsigned char c : payload)
                 hash = (hash ^ c) * 1099511628211ull;
@@ -594,6 +666,8 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
                 text[lengthEnd - 1] = text[lengthEnd - 1] == '0' ? '9' : text[lengthEnd - 1] - 1;
             else if (record.kind == SpaceChanged)
                 text[lengthEnd] = '0';
+            else if (record.kind == KindChanged)
+                text[0] = '*';
             else if (record.kind == Cut)
                 text.pop_back();
             else if (record.kind == CutInHeader)
@@ -601,14 +675,34 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
             else if (record.kind == CutInPayload)
                 text.resize(text.size() - payload.size() / 2);
             journal += text;
+            if (!readable(record.kind))
+                kept += text;
         }
         ASSERT_TRUE(ns::FileManager::writeAtomically(journalPath(), journal));
+        // Read at a cost bounded by the journal's length, whatever the shares' texts hold.
+        EXPECT_LE(SHKScanJournal(journal).hashed, 2 * journal.size());
 
         ns::LogCapture log;
         EXPECT_EQ(uids(), row.read);
         EXPECT_EQ(log.contains("damaged"), row.reported);
-        EXPECT_EQ(aside(1).has_value(), row.reported);
-        EXPECT_TRUE(!row.reported || aside(1) == journal) << "the copy set aside is not the journal";
+        // What was read is in the list; what could not be read is kept aside, and nothing more.
+        EXPECT_EQ(aside(1).has_value(), !kept.empty());
+        EXPECT_TRUE(kept.empty() || aside(1) == kept) << "the copy set aside is not the damage";
+        EXPECT_EQ(log.contains("were kept aside as"), !kept.empty());
+        // Each share read holds its text as it was given, lines and all.
+        auto entries = this->list();
+        for (std::size_t e = 0; e < entries->count(); ++e) {
+            auto queued = entries->objectAs<ns::Dictionary>(e);
+            ASSERT_TRUE(queued);
+            auto uid = queued->stringForKey("uid");
+            auto record = std::find_if(row.journal.begin(), row.journal.end(),
+                                       [&](const Record& r) { return r.change == '+' && uid == r.uid; });
+            if (record != row.journal.end()) {
+                EXPECT_EQ(SHKItem::itemFromDictionary(*queued->objectAs<ns::Dictionary>("item"))->text(),
+                          record->text)
+                    << *uid;
+            }
+        }
 
         auto outcome = testkit::BoundedChild::run(
             [] { return SHK::addToOfflineQueue(SHKItem::text("next"), "TestSharer"); }, {});
@@ -627,11 +721,11 @@ TEST_F(OfflineQueue, AListAndJournalLeftByACrashReadBackAsOneQueue)
         EXPECT_EQ(TestSharer::sentItems().size() - sentBefore, row.read.size() + 1);
         EXPECT_TRUE(uids().empty());
 
-        if (row.reported) {
+        if (!kept.empty()) {
             // The same damage again: the first copy stays as it was, beside the second.
             ASSERT_TRUE(ns::FileManager::writeAtomically(journalPath(), journal));
             uids();
-            EXPECT_TRUE(aside(1) == journal && aside(2) == journal) << "a copy set aside was not kept";
+            EXPECT_TRUE(aside(1) == kept && aside(2) == kept) << "a copy set aside was not kept";
         }
     }
     ns::Sandbox::setHome(home);
@@ -740,23 +834,13 @@ TEST_F(OfflineQueue, AnOperationEndsAtOnceWhenNoReportIsComing)
 // journal is damage to its end, read at a cost bounded by its length.
 TEST(OfflineQueueJournal, HeadersThatAllFrameOneBodyCostAHashBoundedByTheJournalsLength)
 {
-    // Built from the end: each header frames everything after it up to the last line feed.
-    std::string body(16, 'x');
-    std::vector<std::string> headers;
-    std::size_t framed = body.size();
-    for (int n = 0; n < 4000; ++n) {
-        headers.push_back("+ " + std::to_string(framed) + " 0000000000000000\n");
-        framed += headers.back().size();
-    }
-    std::string journal;
-    for (auto header = headers.rbegin(); header != headers.rend(); ++header)
-        journal += *header;
-    journal += body + "\n" + "y";
+    std::string journal = headersFramingOneBody(100 * 1024) + "y";
 
     SHKJournalScan scan = SHKScanJournal(journal);
     EXPECT_TRUE(scan.records.empty());
     EXPECT_TRUE(scan.damaged);
-    EXPECT_LE(scan.hashed, 4 * journal.size() + (std::size_t(1) << 20));
+    // The search's bound and that of the damaged record's own hash: a few times the journal's length.
+    EXPECT_LE(scan.hashed, 6 * journal.size() + (std::size_t(2) << 20));
 
     // A journal written whole hashes each body once, however long.
     std::string whole;
