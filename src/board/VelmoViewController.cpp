@@ -217,16 +217,6 @@ void VelmoViewController::buildDefaultBoard()
     }
 }
 
-void VelmoViewController::removeTiles()
-{
-    auto subviews = view()->subviews();
-    for (auto& subview : subviews)
-        if (ns::cast<TouchImageView>(subview))
-            subview->removeFromSuperview();
-    m_mainTouchImageView.reset();
-    m_selectedTouchImage.reset();
-}
-
 void VelmoViewController::buildToolbars()
 {
     cg::Rect bounds = view()->bounds();
@@ -338,11 +328,9 @@ void VelmoViewController::cancelAction(const ns::Id&)
     m_mainToolBar->setHidden(false);
     m_editToolBar->setHidden(true);
     m_editMode = false;
+    // Nothing is reloaded: the moves, deletions and additions of edit mode stay on screen, and reach the
+    // board file with the next save.
     setSelectedTouchImage(nullptr);
-    // Leaving edit mode without saving undoes its moves, deletions and additions: entering it, the screen
-    // was the saved board, so the saved board is what comes back.
-    removeTiles();
-    buildBoard();
 }
 
 void VelmoViewController::deleteAction(const ns::Id&)

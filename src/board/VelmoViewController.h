@@ -97,7 +97,6 @@ private:
     // Reads and writes the board file; its tiles are the board's.
     const ns::Ref<BoardFile>& boardFile();
     bool loadBoardFile();
-    void removeTiles();
     void addTile(const ns::Ref<TouchImageView>& tile);
     void buildToolbars();
     void buildBanner();

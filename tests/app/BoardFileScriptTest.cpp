@@ -56,6 +56,16 @@ std::string documentsWith(const testkit::TemporaryHome& home, const std::string&
     return documents;
 }
 
+// A contact with a number, for the people list.
+std::string contactsFile(const testkit::TemporaryHome& home)
+{
+    std::string contacts = home.file("contacts.vcf");
+    EXPECT_TRUE(ns::FileManager::writeAtomically(
+        contacts, std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Bell;Ann;;;\r\nTEL;TYPE=CELL:+46 70 111\r\n"
+                              "END:VCARD\r\n")));
+    return "--contacts '" + contacts + "'";
+}
+
 TEST(BoardFileScript, ABoardSavedEarlierShowsAsItWasAndIsSavedTheSame)
 {
     testkit::TemporaryHome home;
@@ -183,6 +193,59 @@ TEST(BoardFileScript, ABoardThatWouldBeWrittenTooLargeToReadBackIsNotSaved)
     EXPECT_EQ(run.err.find("could not be read"), std::string::npos) << run.err;
     EXPECT_TRUE(read(documents + "/main.xml") == board);
     EXPECT_FALSE(ns::FileManager::itemExistsAtPath(documents + "/main.xml.unreadable"));
+}
+
+// Edit mode's X reloads nothing: a tile moved, deleted or added stays on screen and reaches the board file
+// only through a save; a start without one shows the board as it was saved.
+TEST(BoardFileScript, TheXLeavesEditModeWithItsEditsOnScreenUntilASave)
+{
+    testkit::TemporaryHome fresh;
+    VelmoRun usual = runScript(fresh, "dump\n");
+    ASSERT_EQ(usual.status, 0) << usual.err;
+    const std::string defaultBoard = read(fresh.file("device/Documents/main.xml"));
+    struct Row
+    {
+        const char* name;
+        std::string edit;  // script lines in edit mode
+        std::size_t tiles; // on screen once edited, the background's included
+        std::string shows; // in the dump once edited
+    };
+    const Row rows[] = {
+        {"a tile moved", "drag 55 98 115 98 6\n", 10, "TouchImageView (70 53; 90 90)"},
+        {"a tile deleted", "tap 55 98\npress trash\n", 9,
+         // The background, and after it the second tile of the top row.
+         "TouchImageView (0 0; 320 460)\n      UILabel (0 0; 0 0) hidden\n      TouchImageBadgeView (0 0; 0 "
+         "0) "
+         "hidden\n    TouchImageView (115 53; 90 90)"},
+        {"a tile added", "press add\nawait +46 70 111\npress +46 70 111\nwait 1\n", 11,
+         "TouchImageView (115 40; 90 90)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        std::string board = home.file("device/Documents/main.xml");
+        std::string contacts = contactsFile(home);
+        VelmoRun edited = runScript(home, "wait 0.5\npress Edit\n" + row.edit + "press cancel\ndump\n",
+                                    {.options = contacts});
+        ASSERT_EQ(edited.status, 0) << edited.err;
+        EXPECT_EQ(tiles(edited), row.tiles) << edited.out;
+        EXPECT_NE(edited.out.find(row.shows), std::string::npos) << edited.out;
+        // Left edit mode: the main toolbar is back, the edit toolbar hidden.
+        EXPECT_NE(edited.out.find("UIToolbar (0 416; 320 44) hidden"), std::string::npos) << edited.out;
+        EXPECT_EQ(read(board), defaultBoard);
+
+        VelmoRun restarted = runScript(home, "dump\n", {.options = contacts});
+        ASSERT_EQ(restarted.status, 0) << restarted.err;
+        EXPECT_EQ(restarted.out, usual.out);
+
+        runScript(home, "wait 0.5\npress Edit\n" + row.edit + "press cancel\npress Edit\npress save\n",
+                  {.options = contacts});
+        EXPECT_NE(read(board), defaultBoard);
+        VelmoRun saved = runScript(home, "dump\n", {.options = contacts});
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        EXPECT_EQ(tiles(saved), row.tiles) << saved.out;
+        EXPECT_NE(saved.out.find(row.shows), std::string::npos) << saved.out;
+    }
 }
 
 // A person whose name holds characters that no XML document holds, picked for a tile from the people list:

@@ -568,10 +568,13 @@ TEST_F(BoardFileTest, AnUnreadableFileThatCannotBeSetAsideIsNeverSavedOverAndThe
 
     board->mainTouchImageView()->children()[0]->setTitle(std::string("edited"));
     board->saveXML(nullptr);
-    board->cancelAction(nullptr); // reads the file again
     board->saveXML(nullptr);
     EXPECT_EQ(boardText(), "<floor><oops>");
     EXPECT_EQ(ui::AlertView::shownAlerts().size(), 1u);
+    // Nor does the next start.
+    loadBoard();
+    EXPECT_EQ(boardText(), "<floor><oops>");
+    EXPECT_EQ(ui::AlertView::shownAlerts().size(), 2u);
     ns::Sandbox::setHome(home.path());
 }
 
