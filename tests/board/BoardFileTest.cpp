@@ -396,6 +396,7 @@ TEST_F(BoardFileTest, TilesWithoutTheirImageStayWithThePlaceholderAndTheirName)
         const char* name;
         const char* image;
         const char* logged;
+        const char* pipe = nullptr; // made at this path in the documents folder, and never moved
     };
     const Row rows[] = {
         {"missing file", "image042.png", "was not found"},
@@ -403,9 +404,19 @@ TEST_F(BoardFileTest, TilesWithoutTheirImageStayWithThePlaceholderAndTheirName)
         {"absolute path", "/etc/x.png", "is a path"},
         {"path to a real image", "../../resources/heart.png", "is a path"},
         {"no name", "", "was not found"},
+        // Looked up, each would be what is not a file the device made, and be set aside: the folder itself,
+        // the home, a pipe.
+        {"the folder", ".", "is a path"},
+        {"the folder above", "..", "is a path"},
+        {"a path to a pipe inside the folder", "sub/pipe", "is a path", "sub/pipe"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        std::string pipe = row.pipe ? ns::Sandbox::documentsPath() + "/" + row.pipe : std::string();
+        if (row.pipe) {
+            ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(ns::Sandbox::documentsPath() + "/sub", true));
+            ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        }
         writeBoard(
             floor("defaultbackground.png", "",
                   floor(row.image, "<title>kept</title><id>0</id><size width=\"90\" height=\"90\"/>")));
@@ -413,6 +424,13 @@ TEST_F(BoardFileTest, TilesWithoutTheirImageStayWithThePlaceholderAndTheirName)
         auto board = loadBoard();
         EXPECT_TRUE(log.contains(row.logged)) << lines(log);
         EXPECT_TRUE(log.contains("kept")) << lines(log);
+        EXPECT_FALSE(log.contains("could not be read")) << lines(log);
+        EXPECT_FALSE(log.contains("set aside")) << lines(log);
+        if (row.pipe) {
+            EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+            EXPECT_EQ(ns::FileManager::contentsOfDirectoryAtPath(ns::Sandbox::documentsPath() + "/sub"),
+                      std::vector<std::string>{"pipe"});
+        }
         auto& children = board->mainTouchImageView()->children();
         ASSERT_EQ(children.size(), 1u);
         EXPECT_EQ(children[0]->title(), "kept");
