@@ -466,7 +466,7 @@ ns::Ref<TouchImageView> BoardFile::read()
     return background;
 }
 
-BoardFile::Written BoardFile::write(const TouchImageView& background)
+BoardFile::Written BoardFile::write(const TouchImageView& background, ns::Ref<ns::Error>* failure)
 {
     if (m_keepUnreadableFile) {
         ns::log("main.xml was not saved: the unreadable file in its place could not be set aside");
@@ -482,6 +482,7 @@ BoardFile::Written BoardFile::write(const TouchImageView& background)
     ns::Ref<ns::Error> error;
     if (!ns::FileManager::writeAtomically(path(), text, &error)) {
         ns::log("main.xml could not be written: %@", error);
+        ns::setError(failure, error);
         return Written::Failed;
     }
     return Written::Saved;

@@ -15,6 +15,7 @@
 #include "foundation/Text.h"
 #include "foundation/URL.h"
 #include "foundation/Version.h"
+#include "foundation/WriteFailure.h"
 #include "sharing/core/SHK.h"
 #include "sharing/core/SHKItem.h"
 #include "sharing/ui/SHKActionSheet.h"
@@ -157,28 +158,55 @@ bool VelmoViewController::loadBoardFile()
     return true;
 }
 
-void VelmoViewController::saveXML(const ns::Id&)
+BoardFile::Written VelmoViewController::writeBoard(ns::Ref<ns::Error>* error)
 {
     auto background = m_mainTouchImageView.lock();
     if (!background)
-        return;
-    BoardFile::Written written = boardFile()->write(*background);
+        return BoardFile::Written::Saved;
+    return boardFile()->write(*background, error);
+}
+
+bool VelmoViewController::mayTellBoardNotSaved(BoardFile::Written written)
+{
     if (written == BoardFile::Written::Saved)
         m_toldBoardNotSaved = false;
-    if (written != BoardFile::Written::TooLarge && written != BoardFile::Written::Refused)
-        return;
+    // The file that could not be read nor set aside is told of at the start, with what follows for saves.
+    if (written == BoardFile::Written::Saved || written == BoardFile::Written::KeptUnreadable)
+        return false;
     // Told once, until a save goes through again: every change would otherwise be lost at the next start
     // without a word.
     if (m_toldBoardNotSaved)
-        return;
+        return false;
     m_toldBoardNotSaved = true;
-    std::string message =
-        written == BoardFile::Written::TooLarge
-            ? "The board is too large to be saved: main.xml could not be read back at the next start. It "
-              "keeps the board as it was last saved; remove some tiles to save the board again."
-            : "The board could not be saved in a form that can be read back at the next start. main.xml "
-              "keeps the board as it was last saved.";
-    ui::AlertView::create(std::string("Board Not Saved"), message, nullptr, std::string("Close"))->show();
+    return true;
+}
+
+std::string VelmoViewController::notSavedMessage(BoardFile::Written written, const ns::Ref<ns::Error>& error)
+{
+    switch (written) {
+    case BoardFile::Written::TooLarge:
+        return "The board is too large to be saved: main.xml could not be read back at the next start. It "
+               "keeps the board as it was last saved; remove some tiles to save the board again.";
+    case BoardFile::Written::Failed:
+        return ns::format("The board could not be saved: %s. main.xml keeps the board as it was last saved.",
+                          ns::whyNotWritten(error));
+    default:
+        return "The board could not be saved in a form that can be read back at the next start. main.xml "
+               "keeps the board as it was last saved.";
+    }
+}
+
+void VelmoViewController::tell(const std::string& title, const std::string& message)
+{
+    ui::AlertView::create(title, message, nullptr, std::string("Close"))->show();
+}
+
+void VelmoViewController::saveXML(const ns::Id&)
+{
+    ns::Ref<ns::Error> error;
+    BoardFile::Written written = writeBoard(&error);
+    if (mayTellBoardNotSaved(written))
+        tell("Board Not Saved", notSavedMessage(written, error));
 }
 
 void VelmoViewController::buildDefaultBoard()

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,37 @@ std::string documentsWith(const testkit::TemporaryHome& home, const std::string&
     std::string documents = documentsOf(home);
     EXPECT_TRUE(ns::FileManager::writeAtomically(documents + "/main.xml", board));
     return documents;
+}
+
+// The board saved earlier, as velmo saves it: a background and Anna's tile at (160, 85).
+std::string smallBoard()
+{
+    return ns::trimWhitespaceAndNewlines(read(std::string(VELMO_FIXTURES) + "/board/main-small.xml"));
+}
+
+// The small board, Anna's tile standing for no person of the address book, its background's unused address
+// padded so that the file takes a whole number of 512-byte blocks: held to that many blocks, velmo saves it
+// as it is, and nothing larger.
+std::string smallBoardOfWholeBlocks()
+{
+    std::string board = ns::replaceAll(smallBoard(), "<id>3</id>", "<id>0</id>");
+    std::size_t pad = (512 - board.size() % 512) % 512;
+    std::string empty = "<parameters></parameters>";
+    board.replace(board.find(empty), empty.size(), "<parameters>" + std::string(pad, 'x') + "</parameters>");
+    return board;
+}
+
+// Runs velmo on the script as runScript does, in a shell that holds every file velmo writes to `blocks` of
+// 512 bytes: a write past that fails, as on a full disk, rather than ending velmo with its signal.
+VelmoRun runScriptWithin(const testkit::TemporaryHome& home, const std::string& text, int blocks,
+                         const std::string& options = "")
+{
+    std::string errors = home.file("stderr.txt");
+    std::string command = "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; '";
+    command += VELMO_BINARY;
+    command += "' --home '" + home.file("device") + "' " + options + " " +
+               scriptOption(home, "board.script", text) + " 2>'" + errors + "'";
+    return runCommand(command, errors);
 }
 
 // A contact with a number, for the people list.
@@ -167,32 +199,86 @@ dump
     EXPECT_TRUE(Shot(home, "not-saved").isScreen());
 }
 
-// A board of 21,000 tiles, written compactly by hand (5.6 MB), is read; written as velmo writes it, it would
-// exceed what is read back, and the next start would set it aside for the default board. The save is
-// refused instead: the file stays as it was, and the user is told.
-TEST(BoardFileScript, ABoardThatWouldBeWrittenTooLargeToReadBackIsNotSaved)
+// What the user made and velmo cannot keep is told, with its reason, and the file stays as it was saved. A
+// board of 21,000 tiles, written compactly by hand (5.6 MB), is read, but written as velmo writes it, it
+// would exceed what is read back: the save is refused. On a device that cannot write the file (a full disk
+// here held to the board's size), a tile moved and saved was shown as kept and lost at the next start.
+// "Board Not Saved" is told once, and again after a save went through.
+TEST(BoardFileScript, ABoardThatCannotBeSavedIsToldWithWhyAndTheFileStaysAsSaved)
 {
-    testkit::TemporaryHome home;
-    std::string board = "<floor><background>defaultbackground.png</background><type>background</type>"
+    std::string large = "<floor><background>defaultbackground.png</background><type>background</type>"
                         "<center x=\"160\" y=\"230\"/><size width=\"320\" height=\"460\"/>"
                         "<transform a=\"1\" d=\"1\"/>";
     for (int i = 0; i < 21000; ++i)
-        board += ns::format("<floor><background>contact-placeholder.png</background><type>tel</type>"
+        large += ns::format("<floor><background>contact-placeholder.png</background><type>tel</type>"
                             "<parameters>tel:%d</parameters><title>T%d</title><id>0</id><center x=\"%d\" "
                             "y=\"%d\"/><badge string=\"\"/><size width=\"90\" height=\"90\"/><transform "
                             "a=\"1\" b=\"0\" c=\"0\" d=\"1\" tx=\"0\" ty=\"0\"/></floor>",
                             i, i, i % 300, i % 400);
-    board += "</floor>";
-    ASSERT_LT(board.size(), BoardFile::MaxFileSize);
-    std::string documents = documentsWith(home, board);
-    VelmoRun run = runScript(home, "await Board Not Saved\nalert Close\n");
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.err.find("main.xml was not saved, since it would not be read back: it holds "),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.err.find("could not be read"), std::string::npos) << run.err;
-    EXPECT_TRUE(read(documents + "/main.xml") == board);
-    EXPECT_FALSE(ns::FileManager::itemExistsAtPath(documents + "/main.xml.unreadable"));
+    large += "</floor>";
+    ASSERT_LT(large.size(), BoardFile::MaxFileSize);
+    const std::string whole = smallBoardOfWholeBlocks();
+    const int blocks = static_cast<int>(whole.size() / 512);
+
+    struct Row
+    {
+        const char* name;
+        std::string board;
+        int blocks; // what velmo may write, in 512-byte blocks a file; 0: no bound
+        std::string script;
+        std::string title;
+        std::vector<std::string> said; // in the alert
+        std::vector<bool> told;        // whether each dump shows the alert
+        std::string logged;
+    };
+    const Row rows[] = {
+        {"a board too large to be read back",
+         large,
+         0,
+         "await Board Not Saved\ndump\nalert Close\n",
+         "Board Not Saved",
+         {"The board is too large to be saved", "remove some tiles"},
+         {true},
+         "main.xml was not saved, since it would not be read back: it holds "},
+        {"a tile moved on a device that cannot write the board",
+         whole,
+         blocks,
+         "wait 0.5\npress Edit\ndrag 160 85 220 85 6\npress save\ndump\nalert Close\n"
+         // Told once, until a save goes through: the tile put back where it was saved.
+         "press save\ndump\ndrag 205 85 145 85 6\npress save\ndump\n"
+         "drag 160 85 220 85 6\npress save\ndump\nalert Close\n",
+         "Board Not Saved",
+         {"The board could not be saved: the file would be larger than the system allows. main.xml keeps the "
+          "board as it was last saved."},
+         {true, false, false, true},
+         "main.xml could not be written: "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        std::string documents = documentsWith(home, row.board);
+        // One person, and so an address book that fits the device's bound.
+        std::string options = contactsFile(home);
+        VelmoRun run = row.blocks ? runScriptWithin(home, row.script, row.blocks, options)
+                                  : runScript(home, row.script, {.options = options});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        auto screens = dumps(run.out);
+        ASSERT_EQ(screens.size(), row.told.size()) << run.out;
+        for (std::size_t i = 0; i < screens.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(screens[i].find("UIAlertView") != std::string::npos, row.told[i]) << screens[i];
+            if (!row.told[i])
+                continue;
+            EXPECT_NE(screens[i].find("\"" + row.title + "\""), std::string::npos) << screens[i];
+            for (const auto& text : row.said)
+                EXPECT_NE(screens[i].find(text), std::string::npos) << screens[i];
+        }
+        EXPECT_NE(run.err.find(row.logged), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("could not be read"), std::string::npos) << run.err;
+        EXPECT_TRUE(read(documents + "/main.xml") == row.board);
+        EXPECT_FALSE(ns::FileManager::itemExistsAtPath(documents + "/main.xml.unreadable"));
+        EXPECT_FALSE(ns::FileManager::itemExistsAtPath(documents + "/image001.png"));
+    }
 }
 
 // Edit mode's X reloads nothing: a tile moved, deleted or added stays on screen and reaches the board file

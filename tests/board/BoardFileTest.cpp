@@ -1,3 +1,4 @@
+#include "board/BoardFile.h"
 #include "board/TouchImageView.h"
 #include "board/VelmoViewController.h"
 #include "foundation/Clock.h"
@@ -17,10 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -594,6 +597,105 @@ TEST_F(BoardFileTest, AnUnreadableFileThatCannotBeSetAsideIsNeverSavedOverAndThe
     EXPECT_EQ(boardText(), "<floor><oops>");
     EXPECT_EQ(ui::AlertView::shownAlerts().size(), 2u);
     ns::Sandbox::setHome(home.path());
+}
+
+namespace {
+
+// Holds the process to a file size (writes past it fail, without the signal that would end the process)
+// for as long as it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{bytes, m_before.rlim_max};
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
+} // namespace
+
+// A save that does not go through is told, with its own reason and remedy: once, and again after a save
+// went through, as every change since would otherwise be lost at the next start without a word.
+TEST_F(BoardFileTest, ASaveThatDoesNotGoThroughIsToldOnceUntilASaveDoes)
+{
+    struct Row
+    {
+        const char* name;
+        std::string parameters; // of a tile, making the board one that is not saved
+        rlim_t fileSizeLimit;
+        std::vector<std::string> said;
+        std::vector<std::string> notSaid;
+    };
+    const Row rows[] = {
+        {"too large to be read back",
+         std::string(BoardFile::MaxFileSize, 'p'),
+         RLIM_INFINITY,
+         {"The board is too large to be saved", "remove some tiles"},
+         {"in a form that can be read back", "the system allows"}},
+        {"not in a form that can be read back",
+         "tel:\xff",
+         RLIM_INFINITY,
+         {"The board could not be saved in a form that can be read back at the next start"},
+         {"too large", "the system allows"}},
+        {"refused at the write",
+         std::string(1 << 20, 'p'),
+         512 * 1024,
+         {"The board could not be saved: the file would be larger than the system allows.",
+          "main.xml keeps the board as it was last saved"},
+         {"too large", "remove some tiles", "in a form that can be read back"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ns::FileManager::removeItemAtPath(VelmoViewController::boardFilePath());
+        ui::AlertView::clearShownAlerts();
+        auto board = loadBoard();
+        std::string saved = boardText();
+        auto tile = board->mainTouchImageView()->children()[0];
+        FileSizeLimit limit(row.fileSizeLimit);
+        for (int i = 0; i < 2; ++i) {
+            tile->setParameters(row.parameters);
+            board->saveXML(nullptr);
+            EXPECT_EQ(boardText(), saved);
+        }
+        auto alerts = ui::AlertView::shownAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), "Board Not Saved");
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "Close");
+        for (const auto& text : row.said)
+            EXPECT_NE(alerts[0]->message().value_or("").find(text), std::string::npos)
+                << *alerts[0]->message();
+        for (const auto& text : row.notSaid)
+            EXPECT_EQ(alerts[0]->message().value_or("").find(text), std::string::npos)
+                << *alerts[0]->message();
+
+        // A save goes through, then another does not: told again.
+        tile->setParameters(std::string("tel:1"));
+        board->saveXML(nullptr);
+        EXPECT_NE(boardText().find("<parameters>tel:1</parameters>"), std::string::npos);
+        EXPECT_EQ(ui::AlertView::shownAlerts().size(), 1u);
+        saved = boardText();
+        tile->setParameters(row.parameters);
+        board->saveXML(nullptr);
+        EXPECT_EQ(boardText(), saved);
+        alerts = ui::AlertView::shownAlerts();
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1]->title(), "Board Not Saved");
+        EXPECT_EQ(alerts[1]->message(), alerts[0]->message());
+    }
 }
 
 TEST_F(BoardFileTest, NotANumberAndInfiniteGeometryReadAsAbsent)
