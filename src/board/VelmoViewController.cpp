@@ -5,6 +5,7 @@
 #include "board/EditTouchImageViewController.h"
 #include "board/PeopleListViewController.h"
 #include "board/RatingPrompt.h"
+#include "board/TilePhoto.h"
 #include "board/TouchImageView.h"
 #include "foundation/ClassRegistry.h"
 #include "foundation/Dictionary.h"
@@ -447,13 +448,8 @@ ns::Ref<TouchImageView> VelmoViewController::addPhotoTile(const ns::Ref<ui::Imag
     if (!photo)
         return nullptr;
     std::string name = NextImageAvailable();
-    ns::Ref<ns::Error> error;
-    auto png = ui::ImagePNGRepresentation(photo);
-    if (!png || !ns::FileManager::writeAtomically(ns::Sandbox::documentsPath() + "/" + name, *png, &error)) {
-        // Naming a file that is not there would lose the tile at the next start.
-        ns::log("the photo for a new tile could not be written: %@", error);
+    if (!writeTilePhoto(photo, name, TilePhotoFailure::NoTileAdded))
         return nullptr;
-    }
     cg::Size size = photo->size();
     cg::Rect rect = cg::makeRect(0, 0, 90, size.width > 0 ? 90 * size.height / size.width : 90);
     auto tile = makeTile(rect);

@@ -202,9 +202,9 @@ dump
 // What the user made and velmo cannot keep is told, with its reason, and the file stays as it was saved. A
 // board of 21,000 tiles, written compactly by hand (5.6 MB), is read, but written as velmo writes it, it
 // would exceed what is read back: the save is refused. On a device that cannot write the file (a full disk
-// here held to the board's size), a tile moved and saved was shown as kept and lost at the next start.
-// "Board Not Saved" is told once, and again after a save went through.
-TEST(BoardFileScript, ABoardThatCannotBeSavedIsToldWithWhyAndTheFileStaysAsSaved)
+// here held to the board's size), a tile moved and saved was shown as kept and lost at the next start; a
+// photo picked for a tile did nothing. "Board Not Saved" is told once, and again after a save went through.
+TEST(BoardFileScript, WhatCannotBeKeptIsToldWithWhyAndTheFileStaysAsSaved)
 {
     std::string large = "<floor><background>defaultbackground.png</background><type>background</type>"
                         "<center x=\"160\" y=\"230\"/><size width=\"320\" height=\"460\"/>"
@@ -252,6 +252,15 @@ TEST(BoardFileScript, ABoardThatCannotBeSavedIsToldWithWhyAndTheFileStaysAsSaved
           "board as it was last saved."},
          {true, false, false, true},
          "main.xml could not be written: "},
+        {"a photo picked for a tile on a device that cannot write it",
+         whole,
+         blocks,
+         "wait 0.5\ndoubletap 160 85\nawait +46 70 111\npress +46 70 111\nwait 1\ndump\nalert Close\n",
+         "Photo Not Saved",
+         {"The photo could not be saved: the file would be larger than the system allows. The tile was left "
+          "as it was."},
+         {true},
+         "the photo for the tile could not be written: "},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

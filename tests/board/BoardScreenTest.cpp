@@ -373,9 +373,15 @@ TEST_F(PhotoPicker, APhotoThatCannotBeWrittenAddsNoTile)
     auto picker = openPicker(*board, driver);
     ASSERT_TRUE(picker);
     ns::LogCapture log;
+    ui::AlertView::clearShownAlerts();
     EXPECT_TRUE(picker->pickPhotoAtPath(path));
     driver.advance(0.5);
     EXPECT_TRUE(log.contains("could not be written"));
+    auto alerts = ui::AlertView::shownAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Photo Not Saved");
+    EXPECT_EQ(alerts[0]->message(),
+              "The photo could not be saved: its folder is missing. No tile was added.");
     EXPECT_EQ(board->modalViewController(), nullptr);
     EXPECT_EQ(board->mainTouchImageView()->children().size(), 9u);
     ASSERT_TRUE(ns::FileManager::removeItemAtPath(documents));
