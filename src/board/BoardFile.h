@@ -60,6 +60,8 @@ public:
     static std::optional<std::string> problemOfText(std::string_view text);
     // Whether the last read found a file it could neither read nor set aside, which no write replaces.
     bool keepsUnreadableFile() const { return m_keepUnreadableFile; }
+    // The name ("main.xml.unreadable" and on) under which the last read set aside a file it could not read.
+    const std::optional<std::string>& setAsideAs() const { return m_setAsideAs; }
 
     std::string className() const override { return "BoardFile"; }
 
@@ -71,4 +73,5 @@ private:
     TileMaker m_makeTile;
     // An unreadable board file that could not be set aside is never written over.
     bool m_keepUnreadableFile = false;
+    std::optional<std::string> m_setAsideAs;
 };

@@ -94,16 +94,27 @@ void VelmoViewController::viewDidLoad()
     buildBanner();
     m_editMode = false;
     setSelectedTouchImage(nullptr);
-    saveXML(nullptr);
-    // Otherwise every change would be lost at the next start without a word.
-    if (boardFile()->keepsUnreadableFile())
-        ui::AlertView::create(
-            std::string("Board Not Saved"),
-            std::string("The saved board, main.xml, could not be read, nor moved aside. The "
-                        "default board is shown, and nothing done on it is saved, so that "
-                        "main.xml stays as it is."),
-            nullptr, std::string("Close"))
-            ->show();
+    ns::Ref<ns::Error> error;
+    BoardFile::Written written = writeBoard(&error);
+    bool tellNotSaved = mayTellBoardNotSaved(written);
+    // One alert at a start. A board that could not be read would otherwise vanish from the screen, and the
+    // user would build anew over the default board, unaware that the old one is kept.
+    if (auto kept = boardFile()->setAsideAs()) {
+        std::string message = ns::format(
+            "The saved board could not be read. It was kept as %s, and the default board is shown.", *kept);
+        if (tellNotSaved)
+            message += ns::format(" The default board could not be saved either: %s.",
+                                  written == BoardFile::Written::Failed
+                                      ? ns::whyNotWritten(error)
+                                      : std::string("it would not be read back at the next start"));
+        tell("Board Not Read", message);
+    } else if (boardFile()->keepsUnreadableFile()) {
+        tell("Board Not Read", "The saved board, main.xml, could not be read, nor moved aside. The default "
+                               "board is shown, and nothing done on it is saved, so that main.xml stays as "
+                               "it is.");
+    } else if (tellNotSaved) {
+        tell("Board Not Saved", notSavedMessage(written, error));
+    }
 }
 
 void VelmoViewController::addTile(const ns::Ref<TouchImageView>& tile)

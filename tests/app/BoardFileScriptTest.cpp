@@ -116,7 +116,8 @@ TEST(BoardFileScript, ABoardSavedEarlierShowsAsItWasAndIsSavedTheSame)
 }
 
 // One element of 200,000 attributes (2.3 MB) kept velmo busy for minutes: it starts as at once as on a new
-// device, with the default board, and the file is kept aside with what is wrong with it.
+// device, with the default board, and the file is kept aside with what is wrong with it (the alert that
+// says so closed, the screen is a new device's).
 TEST(BoardFileScript, AFileWhoseElementCarries200000AttributesIsSetAsideAtOnce)
 {
     testkit::TemporaryHome fresh;
@@ -133,7 +134,7 @@ TEST(BoardFileScript, AFileWhoseElementCarries200000AttributesIsSetAsideAtOnce)
     hostile += "/></floor>";
     std::string documents = documentsWith(home, hostile);
     before = childrenSeconds();
-    VelmoRun run = runScript(home, "dump\n");
+    VelmoRun run = runScript(home, "alert Close\ndump\n");
     double seconds = childrenSeconds() - before;
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_LT(seconds, usualSeconds + 1) << "a usual start takes " << usualSeconds << " s";
@@ -147,23 +148,84 @@ TEST(BoardFileScript, AFileWhoseElementCarries200000AttributesIsSetAsideAtOnce)
     EXPECT_EQ(read(documents + "/main.xml"), read(fresh.file("device/Documents/main.xml")));
 }
 
-// A main.xml link that leads nowhere was taken for no file and replaced by the default board: the link is
-// now kept aside as it stands.
-TEST(BoardFileScript, ALinkThatLeadsNowhereIsKeptAsideNotReplaced)
+// A board that cannot be read is kept aside and the default board shown in its place: the user is told at
+// that start, as the board would otherwise vanish with only a log line, and the next save write a fresh
+// board over which the user builds again, unaware that the old one is kept. A link that leads nowhere was
+// taken for no file and replaced by the default board; a link to a board elsewhere (as a file-sync folder
+// makes) is never read through.
+TEST(BoardFileScript, ABoardThatCannotBeReadIsKeptAsideAndTheUserIsTold)
 {
-    testkit::TemporaryHome home;
-    std::string documents = documentsOf(home);
-    std::string target = home.file("elsewhere/main.xml");
-    std::filesystem::create_symlink(target, documents + "/main.xml");
-    VelmoRun run = runScript(home, "dump\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(tiles(run), 10u) << run.out;
-    EXPECT_NE(run.err.find("main.xml could not be read: it is a link, which is never followed"),
-              std::string::npos)
-        << run.err;
-    ASSERT_TRUE(std::filesystem::is_symlink(documents + "/main.xml.unreadable"));
-    EXPECT_EQ(std::filesystem::read_symlink(documents + "/main.xml.unreadable"), target);
-    EXPECT_FALSE(std::filesystem::is_symlink(documents + "/main.xml"));
+    const std::string saved = smallBoard();
+    const std::string cut = saved.substr(0, saved.size() / 2);
+    const std::string kept = "The saved board could not be read. It was kept as main.xml.unreadable, and the "
+                             "default board is shown.";
+    struct Row
+    {
+        const char* name;
+        std::string board;  // main.xml's bytes; none: a link
+        std::string target; // where the link leads, in the home; none: a file
+        int blocks;         // what velmo may write, in 512-byte blocks a file; 0: no bound
+        std::string told;   // the alert's message
+        std::string logged;
+    };
+    const Row rows[] = {
+        {"cut off in its middle", cut, "", 0, kept, "main.xml could not be read: line "},
+        {"a link to a board elsewhere", "", "elsewhere/main.xml", 0, kept,
+         "main.xml could not be read: it is a link, which is never followed"},
+        {"a link that leads nowhere", "", "nowhere/main.xml", 0, kept,
+         "main.xml could not be read: it is a link, which is never followed"},
+        {"a character reference that XML cannot hold", ns::replaceAll(saved, "Anna", "An&#1;na"), "", 0, kept,
+         "xmlParseCharRef"},
+        {"cut off, on a device that cannot write the default board", cut, "", 2,
+         kept + " The default board could not be saved either: the file would be larger than the system "
+                "allows.",
+         "main.xml could not be written: "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TemporaryHome home;
+        std::string documents = documentsOf(home);
+        std::string target = home.file(row.target);
+        if (row.target.empty()) {
+            ASSERT_TRUE(ns::FileManager::writeAtomically(documents + "/main.xml", row.board));
+        } else {
+            if (row.target.starts_with("elsewhere")) {
+                ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(home.file("elsewhere"), true));
+                ASSERT_TRUE(ns::FileManager::writeAtomically(target, saved));
+            }
+            std::filesystem::create_symlink(target, documents + "/main.xml");
+        }
+        std::string script = "dump\nalert Close\ndump\n";
+        VelmoRun run = row.blocks ? runScriptWithin(home, script, row.blocks, contactsFile(home))
+                                  : runScript(home, script);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        auto screens = dumps(run.out);
+        ASSERT_EQ(screens.size(), 2u) << run.out;
+        EXPECT_NE(screens[0].find("UIAlertView"), std::string::npos) << screens[0];
+        EXPECT_NE(screens[0].find("\"Board Not Read\""), std::string::npos) << screens[0];
+        EXPECT_NE(screens[0].find("\"" + row.told + "\""), std::string::npos) << screens[0];
+        EXPECT_EQ(screens[1].find("UIAlertView"), std::string::npos) << screens[1];
+        EXPECT_EQ(tiles(run), 20u) << run.out; // the default board, in both dumps
+        EXPECT_NE(run.err.find(row.logged), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("it was kept as main.xml.unreadable"), std::string::npos) << run.err;
+        std::string aside = documents + "/main.xml.unreadable";
+        if (row.target.empty()) {
+            EXPECT_EQ(read(aside), row.board);
+        } else {
+            ASSERT_TRUE(std::filesystem::is_symlink(aside));
+            EXPECT_EQ(std::filesystem::read_symlink(aside), target);
+            EXPECT_FALSE(std::filesystem::is_symlink(documents + "/main.xml"));
+        }
+        if (row.target.starts_with("elsewhere")) {
+            EXPECT_EQ(read(target), saved);
+        }
+        if (row.blocks) {
+            EXPECT_FALSE(ns::FileManager::itemExistsAtPath(documents + "/main.xml"));
+        } else {
+            EXPECT_EQ(read(documents + "/main.xml").rfind("<floor>\n  <background>defaultbackground.png<", 0),
+                      0u);
+        }
+    }
 }
 
 // A main.xml that can be neither read nor set aside (the set-aside name makes a path too long for the
@@ -188,9 +250,9 @@ dump
                              {.shots = true, .device = device});
     ASSERT_EQ(run.status, 0) << run.err;
     auto second = run.out.find("UIWindow", run.out.find("UIWindow") + 1);
-    EXPECT_NE(run.out.find("\"Board Not Saved\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"Board Not Read\""), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("nothing done on it is saved"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("\"Board Not Saved\"", second), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("UIAlertView", second), std::string::npos) << run.out;
     EXPECT_EQ(tiles(run), 20u) << run.out; // the default board, in both dumps
     EXPECT_NE(run.err.find("it could not be set aside either"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("main.xml was not saved"), std::string::npos) << run.err;

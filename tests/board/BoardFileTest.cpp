@@ -487,6 +487,15 @@ TEST_F(BoardFileTest, AnUnusableFileIsSetAsideUnderANewNameSaysWhyAndTheDefaultB
         {"an element of too many attributes",
          "<floor>\n  <center" + attributes(65) + "/>\n</floor>",
          {"line 2, column 3: an element carries 65 attributes, far beyond any board (at most 64)"}},
+        {"cut off in its middle",
+         floor("defaultbackground.png", "<type>background</type>",
+               contactTile("Anna", 0) + contactTile("Bob", 0))
+             .substr(0, 300),
+         {"line 1, column"}},
+        // Unlike a raw one, which is left out, a reference to it is a mistake of the XML itself.
+        {"a character reference XML cannot hold",
+         floor("defaultbackground.png", "", floor("contact-placeholder.png", "<title>A&#1;B</title>")),
+         {"line 1, column", "xmlParseCharRef"}},
     };
     std::string documents = ns::Sandbox::documentsPath();
     int n = 0;
@@ -494,11 +503,19 @@ TEST_F(BoardFileTest, AnUnusableFileIsSetAsideUnderANewNameSaysWhyAndTheDefaultB
         SCOPED_TRACE(row.name);
         ++n;
         writeBytes(VelmoViewController::boardFilePath(), row.bytes);
+        ui::AlertView::clearShownAlerts();
         ns::LogCapture log;
         auto board = loadBoard();
         std::string aside = n == 1 ? "main.xml.unreadable" : "main.xml.unreadable." + std::to_string(n);
         for (const auto& text : row.logged)
             EXPECT_TRUE(log.contains(text)) << lines(log);
+        // Told on screen: the board would otherwise vanish with only a log line.
+        auto alerts = ui::AlertView::shownAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), "Board Not Read");
+        EXPECT_EQ(alerts[0]->message(), "The saved board could not be read. It was kept as " + aside +
+                                            ", and the default board is shown.");
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "Close");
         EXPECT_TRUE(log.contains("it was kept as " + aside)) << lines(log);
         EXPECT_FALSE(log.contains("(null)")) << lines(log);
         EXPECT_EQ(readBytes(documents + "/" + aside), row.bytes);
@@ -583,7 +600,7 @@ TEST_F(BoardFileTest, AnUnreadableFileThatCannotBeSetAsideIsNeverSavedOverAndThe
     EXPECT_TRUE(log.contains("it could not be set aside either")) << lines(log);
     auto alerts = ui::AlertView::shownAlerts();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0]->title(), "Board Not Saved");
+    EXPECT_EQ(alerts[0]->title(), "Board Not Read");
     EXPECT_NE(alerts[0]->message()->find("nothing done on it is saved"), std::string::npos);
     EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "Close");
 
