@@ -402,6 +402,7 @@ ns::Ref<TouchImageView> BoardFile::read()
 {
     std::string path = BoardFile::path();
     m_keepUnreadableFile = false;
+    m_setAsideAs.reset();
     // A link that leads nowhere is no board either, and is kept like any other.
     if (!ns::FileManager::itemExistsAtPath(path))
         return nullptr;
@@ -412,8 +413,8 @@ ns::Ref<TouchImageView> BoardFile::read()
         // Keep the user's file for a look later; the default board takes its place.
         ns::Ref<ns::Error> error;
         if (auto aside = setAside(path, &error)) {
-            ns::log("main.xml could not be read: %s; it was kept as %s", problem,
-                    aside->substr(aside->rfind('/') + 1));
+            m_setAsideAs = aside->substr(aside->rfind('/') + 1);
+            ns::log("main.xml could not be read: %s; it was kept as %s", problem, *m_setAsideAs);
         } else {
             // Never written over: the default board shows, but is not saved in its place.
             m_keepUnreadableFile = true;
@@ -466,7 +467,7 @@ ns::Ref<TouchImageView> BoardFile::read()
     return background;
 }
 
-BoardFile::Written BoardFile::write(const TouchImageView& background)
+BoardFile::Written BoardFile::write(const TouchImageView& background, ns::Ref<ns::Error>* failure)
 {
     if (m_keepUnreadableFile) {
         ns::log("main.xml was not saved: the unreadable file in its place could not be set aside");
@@ -482,6 +483,7 @@ BoardFile::Written BoardFile::write(const TouchImageView& background)
     ns::Ref<ns::Error> error;
     if (!ns::FileManager::writeAtomically(path(), text, &error)) {
         ns::log("main.xml could not be written: %@", error);
+        ns::setError(failure, error);
         return Written::Failed;
     }
     return Written::Saved;

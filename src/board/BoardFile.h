@@ -12,6 +12,9 @@
 
 class DDXMLElement;
 class TouchImageView;
+namespace ns {
+class Error;
+} // namespace ns
 
 // The board file "main.xml": one "floor" element per tile, the background tile at the root.
 class BoardFile : public ns::Object
@@ -48,8 +51,8 @@ public:
         Failed,         // the file could not be written
     };
     // The board under `background`, written atomically, unless what would be written is not what the
-    // reader reads: the file then stays as it was.
-    Written write(const TouchImageView& background);
+    // reader reads: the file then stays as it was. A write that failed gives its error.
+    Written write(const TouchImageView& background, ns::Ref<ns::Error>* error = nullptr);
     // What `write` writes.
     static std::string textOfBoard(const TouchImageView& background);
     // What makes a board file's text one that is not read, checked before the parse: the reader refuses
@@ -57,6 +60,8 @@ public:
     static std::optional<std::string> problemOfText(std::string_view text);
     // Whether the last read found a file it could neither read nor set aside, which no write replaces.
     bool keepsUnreadableFile() const { return m_keepUnreadableFile; }
+    // The name ("main.xml.unreadable" and on) under which the last read set aside a file it could not read.
+    const std::optional<std::string>& setAsideAs() const { return m_setAsideAs; }
 
     std::string className() const override { return "BoardFile"; }
 
@@ -68,4 +73,5 @@ private:
     TileMaker m_makeTile;
     // An unreadable board file that could not be set aside is never written over.
     bool m_keepUnreadableFile = false;
+    std::optional<std::string> m_setAsideAs;
 };

@@ -4,6 +4,7 @@
 #include "board/DesignPart.h"
 #include "board/KPhoneNumber.h"
 #include "board/PeopleListViewController.h"
+#include "board/TilePhoto.h"
 #include "board/TouchImageView.h"
 #include "board/VelmoAppDelegate.h"
 #include "board/VelmoViewController.h"
@@ -230,13 +231,8 @@ void EditTouchImageViewController::peopleListViewController(PeopleListViewContro
     if (!m_touchImage || !photo)
         return;
     std::string name = NextImageAvailable();
-    auto png = ui::ImagePNGRepresentation(photo);
-    ns::Ref<ns::Error> error;
-    if (!png || !ns::FileManager::writeAtomically(ns::Sandbox::documentsPath() + "/" + name, *png, &error)) {
-        // A tile naming a photo that is not there would be dropped at the next start.
-        ns::log("the photo for the tile could not be written: %@", error);
+    if (!writeTilePhoto(photo, name, TilePhotoFailure::TileUnchanged))
         return;
-    }
     m_touchImage->setImage(photo);
     m_touchImage->setImageName(name);
     m_touchImage->setType(std::string("tel"));

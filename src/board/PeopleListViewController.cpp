@@ -3,6 +3,7 @@
 #include "board/KPhoneNumber.h"
 #include "board/MultipartLabel.h"
 #include "board/TDBadgeCell.h"
+#include "board/TilePhoto.h"
 #include "board/TouchImageView.h"
 #include "board/VelmoAppDelegate.h"
 #include "board/VelmoViewController.h"
@@ -373,13 +374,7 @@ void PeopleListViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& t
         m_pickedEntry = nullptr;
     } else if (m_touchImage) {
         std::string file = NextImageAvailable();
-        auto png = photo ? ui::ImagePNGRepresentation(photo) : nullptr;
-        ns::Ref<ns::Error> error;
-        if (!png ||
-            !ns::FileManager::writeAtomically(ns::Sandbox::documentsPath() + "/" + file, *png, &error)) {
-            // A tile naming a photo that is not there would be dropped at the next start.
-            ns::log("the photo for %@ could not be written: %@", entry->compositeName(), error);
-        } else {
+        if (writeTilePhoto(photo, file, TilePhotoFailure::TileUnchanged)) {
             m_touchImage->setImage(photo);
             m_touchImage->setImageName(file);
             m_touchImage->setType(std::string("tel"));

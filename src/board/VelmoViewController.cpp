@@ -5,6 +5,7 @@
 #include "board/EditTouchImageViewController.h"
 #include "board/PeopleListViewController.h"
 #include "board/RatingPrompt.h"
+#include "board/TilePhoto.h"
 #include "board/TouchImageView.h"
 #include "foundation/ClassRegistry.h"
 #include "foundation/Dictionary.h"
@@ -15,6 +16,7 @@
 #include "foundation/Text.h"
 #include "foundation/URL.h"
 #include "foundation/Version.h"
+#include "foundation/WriteFailure.h"
 #include "sharing/core/SHK.h"
 #include "sharing/core/SHKItem.h"
 #include "sharing/ui/SHKActionSheet.h"
@@ -92,16 +94,27 @@ void VelmoViewController::viewDidLoad()
     buildBanner();
     m_editMode = false;
     setSelectedTouchImage(nullptr);
-    saveXML(nullptr);
-    // Otherwise every change would be lost at the next start without a word.
-    if (boardFile()->keepsUnreadableFile())
-        ui::AlertView::create(
-            std::string("Board Not Saved"),
-            std::string("The saved board, main.xml, could not be read, nor moved aside. The "
-                        "default board is shown, and nothing done on it is saved, so that "
-                        "main.xml stays as it is."),
-            nullptr, std::string("Close"))
-            ->show();
+    ns::Ref<ns::Error> error;
+    BoardFile::Written written = writeBoard(&error);
+    bool tellNotSaved = mayTellBoardNotSaved(written);
+    // One alert at a start. A board that could not be read would otherwise vanish from the screen, and the
+    // user would build anew over the default board, unaware that the old one is kept.
+    if (auto kept = boardFile()->setAsideAs()) {
+        std::string message = ns::format(
+            "The saved board could not be read. It was kept as %s, and the default board is shown.", *kept);
+        if (tellNotSaved)
+            message += ns::format(" The default board could not be saved either: %s.",
+                                  written == BoardFile::Written::Failed
+                                      ? ns::whyNotWritten(error)
+                                      : std::string("it would not be read back at the next start"));
+        tell("Board Not Read", message);
+    } else if (boardFile()->keepsUnreadableFile()) {
+        tell("Board Not Read", "The saved board, main.xml, could not be read, nor moved aside. The default "
+                               "board is shown, and nothing done on it is saved, so that main.xml stays as "
+                               "it is.");
+    } else if (tellNotSaved) {
+        tell("Board Not Saved", notSavedMessage(written, error));
+    }
 }
 
 void VelmoViewController::addTile(const ns::Ref<TouchImageView>& tile)
@@ -157,28 +170,55 @@ bool VelmoViewController::loadBoardFile()
     return true;
 }
 
-void VelmoViewController::saveXML(const ns::Id&)
+BoardFile::Written VelmoViewController::writeBoard(ns::Ref<ns::Error>* error)
 {
     auto background = m_mainTouchImageView.lock();
     if (!background)
-        return;
-    BoardFile::Written written = boardFile()->write(*background);
+        return BoardFile::Written::Saved;
+    return boardFile()->write(*background, error);
+}
+
+bool VelmoViewController::mayTellBoardNotSaved(BoardFile::Written written)
+{
     if (written == BoardFile::Written::Saved)
         m_toldBoardNotSaved = false;
-    if (written != BoardFile::Written::TooLarge && written != BoardFile::Written::Refused)
-        return;
+    // The file that could not be read nor set aside is told of at the start, with what follows for saves.
+    if (written == BoardFile::Written::Saved || written == BoardFile::Written::KeptUnreadable)
+        return false;
     // Told once, until a save goes through again: every change would otherwise be lost at the next start
     // without a word.
     if (m_toldBoardNotSaved)
-        return;
+        return false;
     m_toldBoardNotSaved = true;
-    std::string message =
-        written == BoardFile::Written::TooLarge
-            ? "The board is too large to be saved: main.xml could not be read back at the next start. It "
-              "keeps the board as it was last saved; remove some tiles to save the board again."
-            : "The board could not be saved in a form that can be read back at the next start. main.xml "
-              "keeps the board as it was last saved.";
-    ui::AlertView::create(std::string("Board Not Saved"), message, nullptr, std::string("Close"))->show();
+    return true;
+}
+
+std::string VelmoViewController::notSavedMessage(BoardFile::Written written, const ns::Ref<ns::Error>& error)
+{
+    switch (written) {
+    case BoardFile::Written::TooLarge:
+        return "The board is too large to be saved: main.xml could not be read back at the next start. It "
+               "keeps the board as it was last saved; remove some tiles to save the board again.";
+    case BoardFile::Written::Failed:
+        return ns::format("The board could not be saved: %s. main.xml keeps the board as it was last saved.",
+                          ns::whyNotWritten(error));
+    default:
+        return "The board could not be saved in a form that can be read back at the next start. main.xml "
+               "keeps the board as it was last saved.";
+    }
+}
+
+void VelmoViewController::tell(const std::string& title, const std::string& message)
+{
+    ui::AlertView::create(title, message, nullptr, std::string("Close"))->show();
+}
+
+void VelmoViewController::saveXML(const ns::Id&)
+{
+    ns::Ref<ns::Error> error;
+    BoardFile::Written written = writeBoard(&error);
+    if (mayTellBoardNotSaved(written))
+        tell("Board Not Saved", notSavedMessage(written, error));
 }
 
 void VelmoViewController::buildDefaultBoard()
@@ -215,16 +255,6 @@ void VelmoViewController::buildDefaultBoard()
         tile->setImage(ui::Image::imageNamed(name));
         tile->setImageName(std::string(name));
     }
-}
-
-void VelmoViewController::removeTiles()
-{
-    auto subviews = view()->subviews();
-    for (auto& subview : subviews)
-        if (ns::cast<TouchImageView>(subview))
-            subview->removeFromSuperview();
-    m_mainTouchImageView.reset();
-    m_selectedTouchImage.reset();
 }
 
 void VelmoViewController::buildToolbars()
@@ -338,11 +368,9 @@ void VelmoViewController::cancelAction(const ns::Id&)
     m_mainToolBar->setHidden(false);
     m_editToolBar->setHidden(true);
     m_editMode = false;
+    // Nothing is reloaded: the moves, deletions and additions of edit mode stay on screen, and reach the
+    // board file with the next save.
     setSelectedTouchImage(nullptr);
-    // Leaving edit mode without saving undoes its moves, deletions and additions: entering it, the screen
-    // was the saved board, so the saved board is what comes back.
-    removeTiles();
-    buildBoard();
 }
 
 void VelmoViewController::deleteAction(const ns::Id&)
@@ -431,13 +459,8 @@ ns::Ref<TouchImageView> VelmoViewController::addPhotoTile(const ns::Ref<ui::Imag
     if (!photo)
         return nullptr;
     std::string name = NextImageAvailable();
-    ns::Ref<ns::Error> error;
-    auto png = ui::ImagePNGRepresentation(photo);
-    if (!png || !ns::FileManager::writeAtomically(ns::Sandbox::documentsPath() + "/" + name, *png, &error)) {
-        // Naming a file that is not there would lose the tile at the next start.
-        ns::log("the photo for a new tile could not be written: %@", error);
+    if (!writeTilePhoto(photo, name, TilePhotoFailure::NoTileAdded))
         return nullptr;
-    }
     cg::Size size = photo->size();
     cg::Rect rect = cg::makeRect(0, 0, 90, size.width > 0 ? 90 * size.height / size.width : 90);
     auto tile = makeTile(rect);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/BoardFile.h"
 #include "board/PeopleListViewControllerDelegate.h"
 #include "system/MailComposeViewController.h"
 #include "uikit/ImagePickerController.h"
@@ -12,7 +13,6 @@ namespace ui {
 class BarButtonItem;
 class Toolbar;
 } // namespace ui
-class BoardFile;
 class DDXMLElement;
 class TouchImageView;
 
@@ -97,7 +97,12 @@ private:
     // Reads and writes the board file; its tiles are the board's.
     const ns::Ref<BoardFile>& boardFile();
     bool loadBoardFile();
-    void removeTiles();
+    // Writes the board file; a board without a background tile counts as saved.
+    BoardFile::Written writeBoard(ns::Ref<ns::Error>* error);
+    // Whether a save that did not go through is to be told: once, until a save goes through again.
+    bool mayTellBoardNotSaved(BoardFile::Written written);
+    static std::string notSavedMessage(BoardFile::Written written, const ns::Ref<ns::Error>& error);
+    static void tell(const std::string& title, const std::string& message);
     void addTile(const ns::Ref<TouchImageView>& tile);
     void buildToolbars();
     void buildBanner();

@@ -1,3 +1,4 @@
+#include "board/BoardFile.h"
 #include "board/TouchImageView.h"
 #include "board/VelmoViewController.h"
 #include "foundation/Clock.h"
@@ -17,10 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -396,6 +399,7 @@ TEST_F(BoardFileTest, TilesWithoutTheirImageStayWithThePlaceholderAndTheirName)
         const char* name;
         const char* image;
         const char* logged;
+        const char* pipe = nullptr; // made at this path in the documents folder, and never moved
     };
     const Row rows[] = {
         {"missing file", "image042.png", "was not found"},
@@ -403,9 +407,19 @@ TEST_F(BoardFileTest, TilesWithoutTheirImageStayWithThePlaceholderAndTheirName)
         {"absolute path", "/etc/x.png", "is a path"},
         {"path to a real image", "../../resources/heart.png", "is a path"},
         {"no name", "", "was not found"},
+        // Looked up, each would be what is not a file the device made, and be set aside: the folder itself,
+        // the home, a pipe.
+        {"the folder", ".", "is a path"},
+        {"the folder above", "..", "is a path"},
+        {"a path to a pipe inside the folder", "sub/pipe", "is a path", "sub/pipe"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        std::string pipe = row.pipe ? ns::Sandbox::documentsPath() + "/" + row.pipe : std::string();
+        if (row.pipe) {
+            ASSERT_TRUE(ns::FileManager::createDirectoryAtPath(ns::Sandbox::documentsPath() + "/sub", true));
+            ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        }
         writeBoard(
             floor("defaultbackground.png", "",
                   floor(row.image, "<title>kept</title><id>0</id><size width=\"90\" height=\"90\"/>")));
@@ -413,6 +427,13 @@ TEST_F(BoardFileTest, TilesWithoutTheirImageStayWithThePlaceholderAndTheirName)
         auto board = loadBoard();
         EXPECT_TRUE(log.contains(row.logged)) << lines(log);
         EXPECT_TRUE(log.contains("kept")) << lines(log);
+        EXPECT_FALSE(log.contains("could not be read")) << lines(log);
+        EXPECT_FALSE(log.contains("set aside")) << lines(log);
+        if (row.pipe) {
+            EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+            EXPECT_EQ(ns::FileManager::contentsOfDirectoryAtPath(ns::Sandbox::documentsPath() + "/sub"),
+                      std::vector<std::string>{"pipe"});
+        }
         auto& children = board->mainTouchImageView()->children();
         ASSERT_EQ(children.size(), 1u);
         EXPECT_EQ(children[0]->title(), "kept");
@@ -466,6 +487,15 @@ TEST_F(BoardFileTest, AnUnusableFileIsSetAsideUnderANewNameSaysWhyAndTheDefaultB
         {"an element of too many attributes",
          "<floor>\n  <center" + attributes(65) + "/>\n</floor>",
          {"line 2, column 3: an element carries 65 attributes, far beyond any board (at most 64)"}},
+        {"cut off in its middle",
+         floor("defaultbackground.png", "<type>background</type>",
+               contactTile("Anna", 0) + contactTile("Bob", 0))
+             .substr(0, 300),
+         {"line 1, column"}},
+        // Unlike a raw one, which is left out, a reference to it is a mistake of the XML itself.
+        {"a character reference XML cannot hold",
+         floor("defaultbackground.png", "", floor("contact-placeholder.png", "<title>A&#1;B</title>")),
+         {"line 1, column", "xmlParseCharRef"}},
     };
     std::string documents = ns::Sandbox::documentsPath();
     int n = 0;
@@ -473,11 +503,19 @@ TEST_F(BoardFileTest, AnUnusableFileIsSetAsideUnderANewNameSaysWhyAndTheDefaultB
         SCOPED_TRACE(row.name);
         ++n;
         writeBytes(VelmoViewController::boardFilePath(), row.bytes);
+        ui::AlertView::clearShownAlerts();
         ns::LogCapture log;
         auto board = loadBoard();
         std::string aside = n == 1 ? "main.xml.unreadable" : "main.xml.unreadable." + std::to_string(n);
         for (const auto& text : row.logged)
             EXPECT_TRUE(log.contains(text)) << lines(log);
+        // Told on screen: the board would otherwise vanish with only a log line.
+        auto alerts = ui::AlertView::shownAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), "Board Not Read");
+        EXPECT_EQ(alerts[0]->message(), "The saved board could not be read. It was kept as " + aside +
+                                            ", and the default board is shown.");
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "Close");
         EXPECT_TRUE(log.contains("it was kept as " + aside)) << lines(log);
         EXPECT_FALSE(log.contains("(null)")) << lines(log);
         EXPECT_EQ(readBytes(documents + "/" + aside), row.bytes);
@@ -562,17 +600,119 @@ TEST_F(BoardFileTest, AnUnreadableFileThatCannotBeSetAsideIsNeverSavedOverAndThe
     EXPECT_TRUE(log.contains("it could not be set aside either")) << lines(log);
     auto alerts = ui::AlertView::shownAlerts();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0]->title(), "Board Not Saved");
+    EXPECT_EQ(alerts[0]->title(), "Board Not Read");
     EXPECT_NE(alerts[0]->message()->find("nothing done on it is saved"), std::string::npos);
     EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "Close");
 
     board->mainTouchImageView()->children()[0]->setTitle(std::string("edited"));
     board->saveXML(nullptr);
-    board->cancelAction(nullptr); // reads the file again
     board->saveXML(nullptr);
     EXPECT_EQ(boardText(), "<floor><oops>");
     EXPECT_EQ(ui::AlertView::shownAlerts().size(), 1u);
+    // Nor does the next start.
+    loadBoard();
+    EXPECT_EQ(boardText(), "<floor><oops>");
+    EXPECT_EQ(ui::AlertView::shownAlerts().size(), 2u);
     ns::Sandbox::setHome(home.path());
+}
+
+namespace {
+
+// Holds the process to a file size (writes past it fail, without the signal that would end the process)
+// for as long as it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{bytes, m_before.rlim_max};
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
+} // namespace
+
+// A save that does not go through is told, with its own reason and remedy: once, and again after a save
+// went through, as every change since would otherwise be lost at the next start without a word.
+TEST_F(BoardFileTest, ASaveThatDoesNotGoThroughIsToldOnceUntilASaveDoes)
+{
+    struct Row
+    {
+        const char* name;
+        std::string parameters; // of a tile, making the board one that is not saved
+        rlim_t fileSizeLimit;
+        std::vector<std::string> said;
+        std::vector<std::string> notSaid;
+    };
+    const Row rows[] = {
+        {"too large to be read back",
+         std::string(BoardFile::MaxFileSize, 'p'),
+         RLIM_INFINITY,
+         {"The board is too large to be saved", "remove some tiles"},
+         {"in a form that can be read back", "the system allows"}},
+        {"not in a form that can be read back",
+         "tel:\xff",
+         RLIM_INFINITY,
+         {"The board could not be saved in a form that can be read back at the next start"},
+         {"too large", "the system allows"}},
+        {"refused at the write",
+         std::string(1 << 20, 'p'),
+         512 * 1024,
+         {"The board could not be saved: the file would be larger than the system allows.",
+          "main.xml keeps the board as it was last saved"},
+         {"too large", "remove some tiles", "in a form that can be read back"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ns::FileManager::removeItemAtPath(VelmoViewController::boardFilePath());
+        ui::AlertView::clearShownAlerts();
+        auto board = loadBoard();
+        std::string saved = boardText();
+        auto tile = board->mainTouchImageView()->children()[0];
+        FileSizeLimit limit(row.fileSizeLimit);
+        for (int i = 0; i < 2; ++i) {
+            tile->setParameters(row.parameters);
+            board->saveXML(nullptr);
+            EXPECT_EQ(boardText(), saved);
+        }
+        auto alerts = ui::AlertView::shownAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), "Board Not Saved");
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "Close");
+        for (const auto& text : row.said)
+            EXPECT_NE(alerts[0]->message().value_or("").find(text), std::string::npos)
+                << *alerts[0]->message();
+        for (const auto& text : row.notSaid)
+            EXPECT_EQ(alerts[0]->message().value_or("").find(text), std::string::npos)
+                << *alerts[0]->message();
+
+        // A save goes through, then another does not: told again.
+        tile->setParameters(std::string("tel:1"));
+        board->saveXML(nullptr);
+        EXPECT_NE(boardText().find("<parameters>tel:1</parameters>"), std::string::npos);
+        EXPECT_EQ(ui::AlertView::shownAlerts().size(), 1u);
+        saved = boardText();
+        tile->setParameters(row.parameters);
+        board->saveXML(nullptr);
+        EXPECT_EQ(boardText(), saved);
+        alerts = ui::AlertView::shownAlerts();
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1]->title(), "Board Not Saved");
+        EXPECT_EQ(alerts[1]->message(), alerts[0]->message());
+    }
 }
 
 TEST_F(BoardFileTest, NotANumberAndInfiniteGeometryReadAsAbsent)

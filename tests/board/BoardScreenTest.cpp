@@ -13,6 +13,8 @@
 #include "uikit/Layer.h"
 #include "uikit/Toolbar.h"
 
+#include <functional>
+
 namespace {
 
 using BoardScreen = BoardFixture;
@@ -104,29 +106,78 @@ TEST_F(BoardScreen, EditModeMovesAndDeletesDefaultTilesOnTheFirstStartAsAfterARe
     }
 }
 
-TEST_F(BoardScreen, CancelInEditModeRestoresTheSavedBoardAndSaveKeepsTheEdits)
+// The X leaves edit mode and reloads nothing: a tile moved, deleted or added stays on screen, the board file
+// keeps the board as it was saved until a save, and a save after the X writes what is on screen.
+TEST_F(BoardScreen, TheXLeavesEditModeWithItsEditsOnScreenAndOnlyASaveWritesThem)
 {
-    showBoard();
-    board->editAction(nullptr);
-    EXPECT_TRUE(board->editMode());
-    EXPECT_FALSE(board->editToolBar()->isHidden());
-    board->setSelectedTouchImage(board->mainTouchImageView()->children()[0]);
-    board->deleteAction(nullptr);
-    ASSERT_EQ(tiles().size(), 9u);
-    board->cancelAction(nullptr);
-    EXPECT_FALSE(board->editMode());
-    EXPECT_EQ(tiles().size(), 10u);
-    EXPECT_EQ(board->mainTouchImageView()->children().size(), 9u);
-    // The toolbars stay above the restored tiles.
-    auto& subviews = board->view()->subviews();
-    EXPECT_EQ(subviews[10], board->editToolBar());
+    struct Row
+    {
+        const char* name;
+        std::function<void()> edit;
+        std::size_t tilesOnScreen; // the background's included
+        std::function<bool(const TouchImageView& background)> edited;
+    };
+    const Row rows[] = {
+        {"a tile moved",
+         [&] {
+             cg::Point from = board->mainTouchImageView()->children()[0]->center();
+             driver.drag(from, cg::makePoint(from.x + 60, from.y), 6);
+         },
+         10,
+         [](const TouchImageView& background) {
+             return background.children()[0]->originalTransform().tx == 60;
+         }},
+        {"a tile deleted",
+         [&] {
+             board->setSelectedTouchImage(board->mainTouchImageView()->children()[8]);
+             board->deleteAction(nullptr);
+         },
+         9, [](const TouchImageView& background) { return background.children().size() == 8; }},
+        {"a tile added",
+         [&] {
+             board->peopleListViewController(nullptr, ui::Image::imageNamed("contact-withoutphoto.png"), -1,
+                                             "Anna", "06 12", "1");
+         },
+         11,
+         [](const TouchImageView& background) {
+             return background.children().size() == 10 &&
+                    background.children().back()->parameters() == std::optional<std::string>("tel:0612");
+         }},
+    };
+    std::string path = VelmoViewController::boardFilePath();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ns::FileManager::removeItemAtPath(path);
+        showBoard();
+        std::string saved = ns::FileManager::stringWithContentsOfFile(path).value_or("<none>");
+        board->editAction(nullptr);
+        row.edit();
+        board->cancelAction(nullptr);
+        EXPECT_FALSE(board->editMode());
+        EXPECT_FALSE(board->mainToolBar()->isHidden());
+        EXPECT_TRUE(board->editToolBar()->isHidden());
+        EXPECT_FALSE(board->selectedTouchImage());
+        EXPECT_EQ(tiles().size(), row.tilesOnScreen);
+        EXPECT_TRUE(row.edited(*board->mainTouchImageView()));
+        EXPECT_EQ(ns::FileManager::stringWithContentsOfFile(path), saved);
 
-    board->editAction(nullptr);
-    board->setSelectedTouchImage(board->mainTouchImageView()->children()[0]);
-    board->deleteAction(nullptr);
-    board->saveXML(nullptr);
-    board->cancelAction(nullptr);
-    EXPECT_EQ(tiles().size(), 9u);
+        // A start without a save shows the board as it was saved.
+        showBoard();
+        EXPECT_EQ(tiles().size(), 10u);
+        EXPECT_FALSE(row.edited(*board->mainTouchImageView()));
+
+        // A save after the X writes what is on screen, and the next start shows it.
+        board->editAction(nullptr);
+        row.edit();
+        board->cancelAction(nullptr);
+        board->editAction(nullptr);
+        board->saveXML(nullptr);
+        board->cancelAction(nullptr);
+        EXPECT_TRUE(row.edited(*board->mainTouchImageView()));
+        showBoard();
+        EXPECT_EQ(tiles().size(), row.tilesOnScreen);
+        EXPECT_TRUE(row.edited(*board->mainTouchImageView()));
+    }
 }
 
 TEST_F(BoardScreen, AnUnreadableBoardFileIsKeptAsideAndTheDefaultBoardShown)
@@ -322,9 +373,15 @@ TEST_F(PhotoPicker, APhotoThatCannotBeWrittenAddsNoTile)
     auto picker = openPicker(*board, driver);
     ASSERT_TRUE(picker);
     ns::LogCapture log;
+    ui::AlertView::clearShownAlerts();
     EXPECT_TRUE(picker->pickPhotoAtPath(path));
     driver.advance(0.5);
     EXPECT_TRUE(log.contains("could not be written"));
+    auto alerts = ui::AlertView::shownAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Photo Not Saved");
+    EXPECT_EQ(alerts[0]->message(),
+              "The photo could not be saved: its folder is missing. No tile was added.");
     EXPECT_EQ(board->modalViewController(), nullptr);
     EXPECT_EQ(board->mainTouchImageView()->children().size(), 9u);
     ASSERT_TRUE(ns::FileManager::removeItemAtPath(documents));

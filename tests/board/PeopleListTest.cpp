@@ -418,8 +418,17 @@ TEST_F(ContactOnTile, APhotoThatCannotBeWrittenAddsOrChangesNoTile)
         SCOPED_TRACE(c.name);
         std::size_t before = board->mainTouchImageView()->children().size();
         ns::LogCapture log;
+        ui::AlertView::clearShownAlerts();
         auto tile = pick(c.path);
         EXPECT_TRUE(log.contains("could not be written"));
+        // Told, with why and what became of the tile: the pick would otherwise do nothing without a word.
+        auto alerts = ui::AlertView::shownAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), "Photo Not Saved");
+        EXPECT_EQ(alerts[0]->message(),
+                  std::string("The photo could not be saved: its folder is missing. ") +
+                      (c.path == Path::BoardAdd ? "No tile was added." : "The tile was left as it was."));
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "Close");
         EXPECT_EQ(board->mainTouchImageView()->children().size(), before);
         tile = tiles()[1];
         EXPECT_EQ(tile->parameters(), std::optional<std::string>("tel:000"));
