@@ -34,10 +34,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -236,23 +234,12 @@ int main(int argc, char** argv)
         // the display are looked at before the home.
         ui::TouchDriver driver;
         velmo::Script runner(driver, options.scale);
+        // The script names sharers by their classes, which are checked with it.
+        velmo::registerApplicationClasses();
         bool scripted = options.script || runsDemo;
-        if (scripted) {
-            std::ifstream file;
-            std::istream* script = &std::cin;
-            std::string path = options.script ? *options.script : demo;
-            if (path != "-") {
-                file.open(path);
-                if (!file) {
-                    std::cerr << "velmo: cannot read the script \"" << path << "\"\n";
-                    return 2;
-                }
-                script = &file;
-            }
-            if (!runner.read(*script, message)) {
-                std::cerr << "velmo: " << message << "\n";
-                return 2;
-            }
+        if (scripted && !runner.load(options.script ? *options.script : demo, message)) {
+            std::cerr << "velmo: " << message << "\n";
+            return 2;
         }
         // The address book to copy in, read before anything is made.
         ns::Ref<ns::Data> contactsGiven =
@@ -320,7 +307,6 @@ int main(int argc, char** argv)
         ui::Image::setResourcePath(VELMO_RESOURCES);
         ui::Screen::mainScreen()->setScale(options.scale);
         ui::Device::currentDevice()->setMultitaskingSupported(options.multitasking);
-        velmo::registerApplicationClasses();
         bool registered = rt::ClassRegistry::shared().classExists(options.delegate);
 
         // A person at the window lives on the real clock: the system clock stays.

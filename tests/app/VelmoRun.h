@@ -60,12 +60,13 @@ inline VelmoRun runCommand(const std::string& command, const std::string& errors
 }
 
 // Runs velmo with the arguments (already quoted for the shell) in the home's "device" folder, or in the
-// device folder given.
+// device folder given; the launcher (an environment, a time limit, a pipe's writer) comes before velmo.
 inline VelmoRun velmo(const testkit::TemporaryHome& home, const std::string& arguments,
-                      const std::string& device = "")
+                      const std::string& device = "", const std::string& launcher = "")
 {
     std::string errors = home.file("stderr.txt");
-    std::string command = "'";
+    std::string command = launcher;
+    command += " '";
     command += VELMO_BINARY;
     command += "' --home '";
     command += device.empty() ? home.file("device") : device;
