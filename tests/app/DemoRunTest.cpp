@@ -224,8 +224,9 @@ TEST(Demo, AStoppedDemoLeavesNoHomeOfItsOwn)
     }
 }
 
-// ./dev demo hands its options to velmo: to the window when there is a display. Run on a copy of the
-// script whose build and velmo only say what they were given.
+// ./dev demo hands its options to velmo: to the window when there is a display, else to the bundled demo,
+// whose pictures go to build/demo-output as without options. Run on a copy of the script whose build does
+// nothing and whose velmo only writes down what it was given.
 TEST(DevDemo, TheOptionsGoToTheWindowWhenThereIsADisplay)
 {
     testkit::TemporaryHome home;
@@ -236,31 +237,41 @@ TEST(DevDemo, TheOptionsGoToTheWindowWhenThereIsADisplay)
     fs::copy_file(std::string(VELMO_SOURCE_ROOT) + "/dev", checkout + "/dev");
     std::ofstream(checkout + "/tools/packages.txt");
     std::ofstream(home.file("bin/cmake")) << "#!/bin/sh\n";
-    std::ofstream(checkout + "/build/default/app/velmo") << "#!/bin/sh\necho \"$@\"\n";
+    std::string given = home.file("given.txt");
+    std::ofstream(checkout + "/build/default/app/velmo") << "#!/bin/sh\necho \"$@\" >'" << given << "'\n";
     for (const std::string& tool : {home.file("bin/cmake"), checkout + "/build/default/app/velmo"})
         fs::permissions(tool, fs::perms::owner_all);
+    const std::string demo = "--shots " + checkout + "/build/demo-output";
     struct Row
     {
         const char* name;
         const char* display; // the environment's display variables
         const char* options;
-        const char* velmo; // what velmo is given
+        std::string velmo; // what velmo is given
     } rows[] = {
         {"a display", "DISPLAY=:0", "", "--window"},
         {"a display and options", "DISPLAY=:0", "--scale 2 --home h", "--window --scale 2 --home h"},
         {"a Wayland display and options", "WAYLAND_DISPLAY=wayland-0", "--scale 2", "--window --scale 2"},
         {"a display and a script", "DISPLAY=:0", "--script s", "--script s"},
         {"a display and a pictures folder", "DISPLAY=:0", "--shots p", "--shots p"},
-        {"no display and options", "", "--scale 2", "--scale 2"},
+        {"no display", "", "", demo},
+        {"no display and options", "", "--scale 2", demo + " --scale 2"},
+        {"empty displays and options", "DISPLAY= WAYLAND_DISPLAY=", "--home h", demo + " --home h"},
+        {"no display and a script", "", "--script s", "--script s"},
+        {"no display and the help", "", "--help", "--help"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        fs::remove(given);
         VelmoRun dev = runCommand("env -u DISPLAY -u WAYLAND_DISPLAY PATH='" + home.file("bin") +
                                       ":'\"$PATH\" " + row.display + " '" + checkout + "/dev' demo " +
                                       row.options + " 2>'" + home.file("stderr.txt") + "'",
                                   home.file("stderr.txt"));
         EXPECT_EQ(dev.status, 0) << dev.err;
-        EXPECT_EQ(dev.out, std::string(row.velmo) + "\n");
+        std::ifstream file(given);
+        std::string arguments;
+        std::getline(file, arguments);
+        EXPECT_EQ(arguments, row.velmo);
     }
 }
 
