@@ -208,7 +208,7 @@ int main(int argc, char** argv)
         }
     }
     if (options.window && !velmo::displayAvailable()) {
-        std::cerr << "velmo: --window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; "
+        std::cerr << "velmo: --window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY names one; "
                      "velmo --script FILE runs the device without one\n";
         return 2;
     }

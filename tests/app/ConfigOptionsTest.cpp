@@ -195,6 +195,9 @@ TEST(ConfigOptions, OptionValuesAreCheckedBeforeTheApplicationRuns)
         scriptOption(home, "sharer.script", "shot first\nshare SHKPinbaord http://example.com/ Title\n");
     std::string misspeltTextSharer =
         scriptOption(home, "text-sharer.script", "shot first\nsharetext SHKFoursquareV3 Bonjour\n");
+    std::string longWait = scriptOption(home, "wait.script", "wait 3600\nwait 3601\n");
+    std::string screen = scriptOption(home, "screen.script", "shot screen\n");
+    std::string pictures = "--shots '" + home.file("pictures") + "' ";
     // A script is read only whole and within its bounds: a regular file of 1 MiB at most, lines of 64 KiB.
     std::string fifo = home.file("script.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -212,7 +215,9 @@ TEST(ConfigOptions, OptionValuesAreCheckedBeforeTheApplicationRuns)
         std::string arguments;
         int status;
         std::string error;
-        std::string launcher{}; // what comes before velmo on the command line
+        std::string launcher{};     // what comes before velmo on the command line
+        std::size_t pictureWidth{}; // the picture "screen" that the run took, in pixels; none when 0
+        std::size_t pictureHeight{};
     } rows[] = {
         {"an authority", "--trust-ca '" + tls + "ca.pem' --script - </dev/null", 0, ""},
         {"two authorities",
@@ -235,6 +240,8 @@ TEST(ConfigOptions, OptionValuesAreCheckedBeforeTheApplicationRuns)
          "velmo: script line 2: no sharer is registered as \"SHKPinbaord\"\n"},
         {"a text's sharer misspelt after a picture", "--shots '" + home.path() + "' " + misspeltTextSharer, 2,
          "velmo: script line 2: no sharer is registered as \"SHKFoursquareV3\"\n"},
+        {"a wait beyond an hour", longWait, 2,
+         "velmo: script line 2: wait needs a number of seconds from 0 to 3600\n"},
         {"a folder for a script", "--script '" + home.path() + "'", 2,
          "velmo: cannot read the script \"" + home.path() + notAFile + "a folder, not a file\n"},
         {"the current folder for a script", "--script .", 2,
@@ -254,6 +261,18 @@ TEST(ConfigOptions, OptionValuesAreCheckedBeforeTheApplicationRuns)
          "yes 'wait 0' | timeout 30"},
         {"an endless line on standard input", "--script - </dev/zero", 2,
          "velmo: script line 1: the line is too long\n", "timeout 30"},
+        {"a window with a script", "--window --script - </dev/null", 2,
+         "velmo: --window and --script do not go together\n(velmo --help lists the options)\n"},
+        {"a window on an empty DISPLAY", "--window", 2,
+         "velmo: --window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY names one; velmo --script "
+         "FILE runs the device without one\n",
+         "env -u WAYLAND_DISPLAY DISPLAY= timeout 30"},
+        {"a window on an empty WAYLAND_DISPLAY", "--window", 2,
+         "velmo: --window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY names one; velmo --script "
+         "FILE runs the device without one\n",
+         "env -u DISPLAY WAYLAND_DISPLAY= timeout 30"},
+        {"pictures at scale 2", "--scale 2 " + pictures + screen, 0, "", "", 640, 960},
+        {"pictures at scale 1", "--scale 1 " + pictures + screen, 0, "", "", 320, 480},
         {"pictures into a file", "--shots '" + words + "' --script - </dev/null", 2,
          "velmo: --shots \"" + words + "\" is not a folder\n"},
         {"pictures under a file", "--shots '" + words + "/shots' --script - </dev/null", 2,
@@ -271,10 +290,17 @@ TEST(ConfigOptions, OptionValuesAreCheckedBeforeTheApplicationRuns)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         fs::remove_all(home.file("device"));
+        fs::remove_all(home.file("pictures"));
         VelmoRun run = velmo(home, row.arguments, "", row.launcher);
         EXPECT_EQ(run.status, row.status) << run.err;
         EXPECT_EQ(run.err, row.error);
         EXPECT_EQ(fs::exists(home.file("device")), row.status == 0);
+        if (row.pictureWidth) {
+            auto picture = ui::Image::imageWithContentsOfFile(home.file("pictures/screen.png"));
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->CGImage()->width(), row.pictureWidth);
+            EXPECT_EQ(picture->CGImage()->height(), row.pictureHeight);
+        }
     }
     EXPECT_FALSE(fs::exists(home.file("first.png")));
 }
