@@ -286,7 +286,8 @@ Exit status: 0 when the script ran to its end; 1 when a step could not be done (
 alert, an alert that did not take its tap, nothing to type into or clear, nothing shown to await, an
 address the application did not take, a picture that cannot be written); 2 for a mistake in the command
 line or the script (a script that cannot be read whole, an unknown command, a bad argument, a sharer's
-class name that no sharer has), reported with the script's line number before the script's first step.
+class name that no sharer has), reported (with the script's line number where a line is at fault) before
+the script's first step.
 )";
 }
 
