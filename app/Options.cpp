@@ -170,12 +170,16 @@ std::string helpText()
 Runs the Velmo application on a simulated 320 by 480 point phone.
 
   --home DIR          the device's home folder (default $XDG_DATA_HOME/velmo, else ~/.local/share/velmo):
-                      Documents/, Library/, Device/ (opened-urls.log, Contacts.vcf, Mail/, Photos/...)
+                      Documents/, Library/, Device/ (opened-urls.log, Contacts.vcf, Mail/, Photos/...);
+                      the bundled demo runs only on a new or empty one, since it changes the board
   --contacts FILE     use this vCard file as the address book (copied to DIR/Device/Contacts.vcf)
-  --script FILE|-     run the commands of FILE (- reads standard input to its end first), then quit
+  --script FILE|-     run the commands of FILE (- reads standard input to its end first), then quit: a
+                      regular file of at most 1 MiB, each line at most 64 KiB; larger, or a folder, a
+                      pipe or a device, is refused
   --shots DIR         where "shot" writes its pictures, made when missing (default: the current folder
                       for --script; the bundled demo makes a folder of its own and names it)
-  --scale 1|2         pixels per point of the pictures and the window (default 1)
+  --scale 1|2         pixels per point of the pictures and the window (default 1): 2 makes a 640 by 960
+                      window, taller than many laptop displays, which then hide its toolbar
   --delegate NAME     the application delegate class to run (default VelmoAppDelegate); when no class
                       of that name is registered, a small built-in test screen runs instead
   --window            opens the screen in a desktop window (needs DISPLAY or WAYLAND_DISPLAY) and runs
@@ -221,9 +225,10 @@ Runs the Velmo application on a simulated 320 by 480 point phone.
   --help              this text
 
 Without --script or --window the bundled demo script runs when there is one, on a home of its own made
-afresh in the temporary folder ($TMPDIR, else /tmp) unless --home names one; at the end velmo names that
-home and the folder of the demo's pictures, and removes a home it made when --shots sent the pictures
-elsewhere. Without a demo script velmo describes the device.
+afresh in the temporary folder ($TMPDIR, else /tmp) unless --home names one, which must be new or empty;
+at the end velmo names that home and the folder of the demo's pictures, and removes a home it made when
+--shots sent the pictures elsewhere, as it does when SIGINT (Ctrl-C), SIGTERM or SIGHUP stops the demo.
+Without a demo script velmo describes the device.
 
 A script holds one command a line; coordinates are points from the screen's top left, and TEXT is the
 rest of the line:
@@ -280,8 +285,9 @@ short "wait", pictures the transition.
 Exit status: 0 when the script ran to its end; 1 when a step could not be done (nothing to press, no
 alert, an alert that did not take its tap, nothing to type into or clear, nothing shown to await, an
 address the application did not take, a picture that cannot be written); 2 for a mistake in the command
-line or the script (an unknown command or a bad argument), reported with the script's line number
-before the script's first step.
+line or the script (a script that cannot be read whole, an unknown command, a bad argument, a sharer's
+class name that no sharer has), reported (with the script's line number where a line is at fault) before
+the script's first step.
 )";
 }
 

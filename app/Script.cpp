@@ -2,6 +2,8 @@
 
 #include "Options.h"
 #include "foundation/Clock.h"
+#include "foundation/Data.h"
+#include "foundation/Error.h"
 #include "foundation/FileManager.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
@@ -21,13 +23,16 @@
 #include "uikit/ScreenTransition.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <istream>
 #include <ostream>
+#include <poll.h>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace velmo {
@@ -115,6 +120,12 @@ std::string mimeTypeOfFile(const std::string& name)
     return "application/octet-stream";
 }
 
+// A sharer is named by its class: a misspelt name is a mistake of the script, told before its first step.
+bool knownSharer(const std::string& name)
+{
+    return SHKSharerClass::named(name) != nullptr;
+}
+
 // Whether only the device's own timers can still change anything: no thread or queued operation at work,
 // no transfer under way, no task handed to the main thread. Work in the background posts its result before
 // it counts itself done, so the posted tasks are asked last.
@@ -122,6 +133,44 @@ bool onlyTimersLeft()
 {
     return ns::Thread::runningDetachedThreads() == 0 && ns::OperationQueue::operationsInBackground() == 0 &&
            ns::URLLoader::forCurrentThread()->isIdle() && !ns::RunLoop::main().hasPostedTasks();
+}
+
+// Standard input, up to the script's bound. The reading stops early at a line longer than a script's line,
+// which read then names; false when the input holds more than the bound or cannot be read.
+bool readStandardInput(std::string& text, std::string& message)
+{
+    const std::string refused = "cannot read the script from standard input: ";
+    char buffer[65536];
+    std::size_t lineStart = 0;
+    for (;;) {
+        // One byte past the bound tells an input longer than a script.
+        std::size_t wanted = std::min(sizeof buffer, Script::MaxBytes + 1 - text.size());
+        ssize_t count = ::read(STDIN_FILENO, buffer, wanted);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready{STDIN_FILENO, POLLIN, 0};
+                ::poll(&ready, 1, -1);
+                continue;
+            }
+            message = refused + std::strerror(errno);
+            return false;
+        }
+        if (count == 0)
+            return true;
+        text.append(buffer, std::size_t(count));
+        if (text.size() > Script::MaxBytes) {
+            message = refused + "it holds more than the " + std::to_string(Script::MaxBytes) +
+                      " bytes that are read of it";
+            return false;
+        }
+        if (const void* newline = memrchr(buffer, '\n', std::size_t(count)))
+            lineStart = text.size() - std::size_t(count) +
+                        std::size_t(static_cast<const char*>(newline) - buffer) + 1;
+        if (text.size() - lineStart > Script::MaxLineBytes)
+            return true;
+    }
 }
 
 } // namespace
@@ -389,6 +438,8 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
         // forms follow.
         if (args.size() < 2)
             return bad("share needs a sharer's class name and a web address, then an optional title");
+        if (!knownSharer(args[0]))
+            return bad("no sharer is registered as \"" + args[0] + "\"");
         if (args[1] == "image" || args[1] == "file") {
             if (args.size() < 3)
                 return bad("share " + args[1] + " needs the path of the " + args[1] +
@@ -442,6 +493,8 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
         // A text to a sharer, as the share screens hand it over.
         if (args.size() < 2)
             return bad("sharetext needs a sharer's class name and the text");
+        if (!knownSharer(args[0]))
+            return bad("no sharer is registered as \"" + args[0] + "\"");
         if (m_checking)
             return true;
         std::string text = unescape(ns::trimWhitespace(rest.substr(rest.find(args[0]) + args[0].size())));
@@ -461,14 +514,36 @@ bool Script::runLine(const std::string& raw, std::ostream& out, int& status, std
     return true;
 }
 
-bool Script::read(std::istream& in, std::string& message)
+bool Script::load(const std::string& path, std::string& message)
+{
+    std::string text;
+    if (path == "-") {
+        if (!readStandardInput(text, message))
+            return false;
+    } else {
+        ns::Ref<ns::Error> error;
+        auto data = ns::FileManager::contentsAtPath(path, {.limit = MaxBytes}, &error);
+        if (!data) {
+            message = "cannot read the script \"" + path +
+                      "\": " + (error ? error->localizedDescription() : std::string("unknown error"));
+            return false;
+        }
+        text = data->view();
+    }
+    return read(text, message);
+}
+
+bool Script::read(std::string_view text, std::string& message)
 {
     m_lines.clear();
     std::ostringstream ignored;
-    for (std::string line; std::getline(in, line);) {
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string line(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         std::string number = std::to_string(m_lines.size() + 1);
         // A line far longer than any command is a mistake, not something to act on.
-        if (line.size() > 64 * 1024) {
+        if (line.size() > MaxLineBytes) {
             message = "script line " + number + ": the line is too long";
             return false;
         }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,10 +22,19 @@ public:
     // Where "shot" writes its pictures (the current folder unless set).
     void setShotsFolder(std::string folder) { m_shots = std::move(folder); }
 
-    // Reads the whole script and checks each line's command and arguments, running nothing: a mistake
-    // found halfway through a run would leave the steps before it done. False with a message naming the
-    // first mistake's line.
-    bool read(std::istream& in, std::string& message);
+    // The most a script holds, and its longest line: a script is a test, so anything longer is a mistake (a
+    // device, an endless input) and is refused before anything runs.
+    static constexpr std::size_t MaxBytes = std::size_t(1) << 20;
+    static constexpr std::size_t MaxLineBytes = 64 * 1024;
+
+    // Reads the script of the file, or of standard input for "-", within the bounds, and checks it as read
+    // does. A path is read only when it names a regular file, and never waited for: a folder, a pipe or a
+    // device is refused at once.
+    bool load(const std::string& path, std::string& message);
+    // Checks each line's command and arguments of the whole script, running nothing: a mistake found
+    // halfway through a run would leave the steps before it done. False with a message naming the first
+    // mistake's line.
+    bool read(std::string_view text, std::string& message);
     // Runs the script read. The exit status: 0 done, 1 a step could not be done, 2 a mistake in the script.
     int run(std::ostream& out, std::ostream& err);
     // One line; false stops the script with `status` and `message`.

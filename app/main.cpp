@@ -4,6 +4,7 @@
 #include "Options.h"
 #include "Registrations.h"
 #include "Script.h"
+#include "TemporaryFolder.h"
 #include "TestScreen.h"
 
 #include "board/VelmoAppDelegate.h"
@@ -34,10 +35,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -92,38 +91,10 @@ bool makeShotsFolder(const std::string& path, std::string& message)
     return true;
 }
 
-// A folder velmo made for itself, removed when velmo is done with it unless it is kept for the user.
-class TemporaryFolder
-{
-public:
-    TemporaryFolder() = default;
-    ~TemporaryFolder() { remove(); }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    void take(std::string path)
-    {
-        remove();
-        m_path = std::move(path);
-    }
-    bool holds() const { return !m_path.empty(); }
-    void keep() { m_path.clear(); }
-    void remove()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-        m_path.clear();
-    }
-
-private:
-    std::string m_path;
-};
-
 // The bundled demo changes the board it runs on and takes pictures: unless told otherwise it runs on a
 // home made afresh each time, beside a folder for its pictures, so that neither the user's own phone nor
 // the current folder is touched and a second run starts as the first did. `made` is the folder made.
-bool makeDemoFolders(velmo::Options& options, TemporaryFolder& made, std::string& message)
+bool makeDemoFolders(velmo::Options& options, velmo::TemporaryFolder& made, std::string& message)
 {
     if (options.home && options.shots)
         return true;
@@ -131,12 +102,11 @@ bool makeDemoFolders(velmo::Options& options, TemporaryFolder& made, std::string
     std::filesystem::path temporary = std::filesystem::temp_directory_path(code);
     if (code)
         temporary = "/tmp";
-    std::string pattern = (temporary / "velmo-demo-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
+    std::string pattern = made.make((temporary / "velmo-demo-XXXXXX").string());
+    if (pattern.empty()) {
         message = "cannot make a folder for the demo in " + temporary.string() + ": " + std::strerror(errno);
         return false;
     }
-    made.take(pattern);
     if (!options.home)
         options.home = pattern + "/home";
     if (!options.shots) {
@@ -149,12 +119,22 @@ bool makeDemoFolders(velmo::Options& options, TemporaryFolder& made, std::string
     return true;
 }
 
+// Whether the demo may run on the home: nothing is there yet, or an empty folder. The demo fills a tile
+// of the board, so on a home used before it would change the user's board, and stop at its step that
+// looks for the tile still empty.
+bool freshHome(const std::string& path)
+{
+    std::error_code code;
+    return !std::filesystem::exists(std::filesystem::symlink_status(path, code)) ||
+           (std::filesystem::is_directory(path, code) && std::filesystem::is_empty(path, code));
+}
+
 // Ends a run that launched the application. Background work that ends soon (the address-book scan, the
 // rating prompt's counting) may finish, and what it hands to the main thread meanwhile runs; then the
 // preferences are written, and a folder velmo made for the run and did not keep is removed. A thread still
 // at work after that, such as a sign-in that its server never answers, is left behind: the process ends
 // without destroying the statics that the thread may still be using, after flushing what it printed.
-int finishRun(int status, TemporaryFolder& made)
+int finishRun(int status, velmo::TemporaryFolder& made)
 {
     ns::RunLoop::main().runUntil([] { return ns::Thread::runningDetachedThreads() == 0; },
                                  BackgroundWorkLimit);
@@ -195,6 +175,13 @@ int main(int argc, char** argv)
         std::cout << velmo::helpText();
         return 0;
     }
+    std::string demo = std::string(VELMO_RESOURCES) + "/demo.script";
+    bool runsDemo = !options.window && !options.script && std::filesystem::exists(demo);
+    // Removed on the way out, unless kept: a start that cannot go ahead leaves nothing behind, and neither
+    // does a demo stopped by the user. The signals are taken before any thread starts.
+    velmo::TemporaryFolder made;
+    if (runsDemo)
+        made.removeOnStopSignals();
     // Authorities the device trusts beside the system's, for HTTPS servers of the user's own.
     for (const auto& path : options.trustedAuthorities) {
         if (!ns::TrustedCertificates::addFile(path, &message)) {
@@ -223,12 +210,10 @@ int main(int argc, char** argv)
         }
     }
     if (options.window && !velmo::displayAvailable()) {
-        std::cerr << "velmo: --window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; "
+        std::cerr << "velmo: --window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY names one; "
                      "velmo --script FILE runs the device without one\n";
         return 2;
     }
-    std::string demo = std::string(VELMO_RESOURCES) + "/demo.script";
-    bool runsDemo = !options.window && !options.script && std::filesystem::exists(demo);
     // The pictures of a bare velmo's demo go beside its home; given elsewhere, the home is of no more use
     // once the demo has run.
     bool demoKeepsItsFolder = !options.shots;
@@ -238,23 +223,12 @@ int main(int argc, char** argv)
         // the display are looked at before the home.
         ui::TouchDriver driver;
         velmo::Script runner(driver, options.scale);
+        // The script names sharers by their classes, which are checked with it.
+        velmo::registerApplicationClasses();
         bool scripted = options.script || runsDemo;
-        if (scripted) {
-            std::ifstream file;
-            std::istream* script = &std::cin;
-            std::string path = options.script ? *options.script : demo;
-            if (path != "-") {
-                file.open(path);
-                if (!file) {
-                    std::cerr << "velmo: cannot read the script \"" << path << "\"\n";
-                    return 2;
-                }
-                script = &file;
-            }
-            if (!runner.read(*script, message)) {
-                std::cerr << "velmo: " << message << "\n";
-                return 2;
-            }
+        if (scripted && !runner.load(options.script ? *options.script : demo, message)) {
+            std::cerr << "velmo: " << message << "\n";
+            return 2;
         }
         // The address book to copy in, read before anything is made.
         ns::Ref<ns::Data> contactsGiven =
@@ -263,12 +237,16 @@ int main(int argc, char** argv)
             std::cerr << "velmo: " << message << "\n";
             return 2;
         }
+        if (runsDemo && options.home && !freshHome(*options.home)) {
+            std::cerr << "velmo: the demo runs on a new home, and " << *options.home
+                      << " holds files already (the demo changes the board of its home): name a new or empty "
+                         "folder with --home, or leave --home out\n";
+            return 2;
+        }
         if (!options.window && options.shots && !makeShotsFolder(*options.shots, message)) {
             std::cerr << "velmo: " << message << "\n";
             return 2;
         }
-        // Removed on the way out, unless kept: a start that cannot go ahead leaves nothing behind.
-        TemporaryFolder made;
         if (runsDemo && !makeDemoFolders(options, made, message)) {
             std::cerr << "velmo: " << message << "\n";
             return 1;
@@ -322,7 +300,6 @@ int main(int argc, char** argv)
         ui::Image::setResourcePath(VELMO_RESOURCES);
         ui::Screen::mainScreen()->setScale(options.scale);
         ui::Device::currentDevice()->setMultitaskingSupported(options.multitasking);
-        velmo::registerApplicationClasses();
         bool registered = rt::ClassRegistry::shared().classExists(options.delegate);
 
         // A person at the window lives on the real clock: the system clock stays.

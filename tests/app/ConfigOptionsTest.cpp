@@ -92,7 +92,7 @@ TEST(ConfigOptions, AFileThatIsNotADictionaryStopsTheStart)
         SCOPED_TRACE(row.name);
         std::string file = home.file("settings.plist");
         ASSERT_TRUE(ns::FileManager::writeAtomically(file, row.contents));
-        VelmoRun run = velmo(home, "--config '" + file + "' --script /dev/null");
+        VelmoRun run = velmo(home, "--config '" + file + "' --script - </dev/null");
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("velmo: the configuration file \"" + file + "\" " + row.message),
@@ -191,51 +191,116 @@ TEST(ConfigOptions, OptionValuesAreCheckedBeforeTheApplicationRuns)
     std::string words = home.file("words.pem");
     ASSERT_TRUE(ns::FileManager::writeAtomically(words, "not a certificate\n"));
     std::string typo = scriptOption(home, "typo.script", "shot first\nwait 1\nfly to the moon\n");
+    std::string misspeltSharer =
+        scriptOption(home, "sharer.script", "shot first\nshare SHKPinbaord http://example.com/ Title\n");
+    std::string misspeltTextSharer =
+        scriptOption(home, "text-sharer.script", "shot first\nsharetext SHKFoursquareV3 Bonjour\n");
+    std::string longWait = scriptOption(home, "wait.script", "wait 3600\nwait 3601\n");
+    std::string screen = scriptOption(home, "screen.script", "shot screen\n");
+    std::string pictures = "--shots '" + home.file("pictures") + "' ";
+    // A script is read only whole and within its bounds: a regular file of 1 MiB at most, lines of 64 KiB.
+    std::string fifo = home.file("script.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string comments;
+    for (int line = 0; line < 1024; ++line)
+        comments += std::string(1023, '#') + "\n";
+    std::string atBound = scriptOption(home, "at-bound.script", comments);
+    std::string pastBound = scriptOption(home, "past-bound.script", comments + "\n");
+    std::string longLine =
+        scriptOption(home, "long-line.script", "wait 0\n#" + std::string(64 * 1024, '-') + "\n");
+    const std::string notAFile = "\": The file could not be read: it is ";
     struct Row
     {
         const char* name;
         std::string arguments;
         int status;
         std::string error;
+        std::string launcher{};     // what comes before velmo on the command line
+        std::size_t pictureWidth{}; // the picture "screen" that the run took, in pixels; none when 0
+        std::size_t pictureHeight{};
     } rows[] = {
-        {"an authority", "--trust-ca '" + tls + "ca.pem' --script /dev/null", 0, ""},
+        {"an authority", "--trust-ca '" + tls + "ca.pem' --script - </dev/null", 0, ""},
         {"two authorities",
-         "--trust-ca '" + tls + "ca.pem' --trust-ca '" + tls + "other-ca.pem' --script /dev/null", 0, ""},
-        {"no certificate in it", "--trust-ca '" + words + "' --script /dev/null", 2,
+         "--trust-ca '" + tls + "ca.pem' --trust-ca '" + tls + "other-ca.pem' --script - </dev/null", 0, ""},
+        {"no certificate in it", "--trust-ca '" + words + "' --script - </dev/null", 2,
          "velmo: --trust-ca " + words + ": it holds no PEM certificate\n"},
-        {"no such file", "--trust-ca '" + home.file("none.pem") + "' --script /dev/null", 2,
+        {"no such file", "--trust-ca '" + home.file("none.pem") + "' --script - </dev/null", 2,
          "velmo: --trust-ca cannot read " + home.file("none.pem") + "\n"},
         {"no file named", "--trust-ca", 2,
          "velmo: --trust-ca needs a value\n(velmo --help lists the options)\n"},
-        {"pages from the network", "--web network --script /dev/null", 0, ""},
+        {"pages from the network", "--web network --script - </dev/null", 0, ""},
         {"pages from nowhere known", "--web cloud", 2,
          "velmo: --web is offline or network, not \"cloud\"\n(velmo --help lists the options)\n"},
-        {"one application at a time", "--multitasking off --script /dev/null", 0, ""},
+        {"one application at a time", "--multitasking off --script - </dev/null", 0, ""},
         {"multitasking neither on nor off", "--multitasking yes", 2,
          "velmo: --multitasking is on or off, not \"yes\"\n(velmo --help lists the options)\n"},
         {"a mistake after a picture", "--shots '" + home.path() + "' " + typo, 2,
          "velmo: script line 3: unknown command \"fly\"\n"},
-        {"pictures into a file", "--shots '" + words + "' --script /dev/null", 2,
+        {"a sharer misspelt after a picture", "--shots '" + home.path() + "' " + misspeltSharer, 2,
+         "velmo: script line 2: no sharer is registered as \"SHKPinbaord\"\n"},
+        {"a text's sharer misspelt after a picture", "--shots '" + home.path() + "' " + misspeltTextSharer, 2,
+         "velmo: script line 2: no sharer is registered as \"SHKFoursquareV3\"\n"},
+        {"a wait beyond an hour", longWait, 2,
+         "velmo: script line 2: wait needs a number of seconds from 0 to 3600\n"},
+        {"a folder for a script", "--script '" + home.path() + "'", 2,
+         "velmo: cannot read the script \"" + home.path() + notAFile + "a folder, not a file\n"},
+        {"the current folder for a script", "--script .", 2,
+         "velmo: cannot read the script \"." + notAFile + "a folder, not a file\n"},
+        {"an endless device for a script", "--script /dev/zero", 2,
+         "velmo: cannot read the script \"/dev/zero" + notAFile + "a device, not a file\n", "timeout 30"},
+        {"a pipe without a writer for a script", "--script '" + fifo + "'", 2,
+         "velmo: cannot read the script \"" + fifo + notAFile + "a pipe, not a file\n", "timeout 30"},
+        {"a script of exactly the bound", atBound, 0, ""},
+        {"a script one byte past the bound", pastBound, 2,
+         "velmo: cannot read the script \"" + home.file("past-bound.script") +
+             "\": The file could not be read: it holds more than the 1048576 bytes that are read of it\n"},
+        {"a line too long", longLine, 2, "velmo: script line 2: the line is too long\n"},
+        {"an endless script on standard input", "--script -", 2,
+         "velmo: cannot read the script from standard input: it holds more than the 1048576 bytes that are "
+         "read of it\n",
+         "yes 'wait 0' | timeout 30"},
+        {"an endless line on standard input", "--script - </dev/zero", 2,
+         "velmo: script line 1: the line is too long\n", "timeout 30"},
+        {"a window with a script", "--window --script - </dev/null", 2,
+         "velmo: --window and --script do not go together\n(velmo --help lists the options)\n"},
+        {"a window on an empty DISPLAY", "--window", 2,
+         "velmo: --window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY names one; velmo --script "
+         "FILE runs the device without one\n",
+         "env -u WAYLAND_DISPLAY DISPLAY= timeout 30"},
+        {"a window on an empty WAYLAND_DISPLAY", "--window", 2,
+         "velmo: --window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY names one; velmo --script "
+         "FILE runs the device without one\n",
+         "env -u DISPLAY WAYLAND_DISPLAY= timeout 30"},
+        {"pictures at scale 2", "--scale 2 " + pictures + screen, 0, "", "", 640, 960},
+        {"pictures at scale 1", "--scale 1 " + pictures + screen, 0, "", "", 320, 480},
+        {"pictures into a file", "--shots '" + words + "' --script - </dev/null", 2,
          "velmo: --shots \"" + words + "\" is not a folder\n"},
-        {"pictures under a file", "--shots '" + words + "/shots' --script /dev/null", 2,
+        {"pictures under a file", "--shots '" + words + "/shots' --script - </dev/null", 2,
          "velmo: --shots: cannot make the folder \"" + words + "/shots\": Not a directory\n"},
         {"an address book",
-         "--contacts '" + std::string(VELMO_FIXTURES) + "/system/sample.vcf' --script /dev/null", 0, ""},
-        {"an address book that is not there", "--contacts '" + home.file("none.vcf") + "' --script /dev/null",
-         2,
+         "--contacts '" + std::string(VELMO_FIXTURES) + "/system/sample.vcf' --script - </dev/null", 0, ""},
+        {"an address book that is not there",
+         "--contacts '" + home.file("none.vcf") + "' --script - </dev/null", 2,
          "velmo: cannot read the contacts file \"" + home.file("none.vcf") +
              "\": The file could not be read: No such file or directory\n"},
-        {"a folder for an address book", "--contacts '" + home.path() + "' --script /dev/null", 2,
+        {"a folder for an address book", "--contacts '" + home.path() + "' --script - </dev/null", 2,
          "velmo: cannot read the contacts file \"" + home.path() +
              "\": The file could not be read: it is a folder, not a file\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         fs::remove_all(home.file("device"));
-        VelmoRun run = velmo(home, row.arguments);
+        fs::remove_all(home.file("pictures"));
+        VelmoRun run = velmo(home, row.arguments, "", row.launcher);
         EXPECT_EQ(run.status, row.status) << run.err;
         EXPECT_EQ(run.err, row.error);
         EXPECT_EQ(fs::exists(home.file("device")), row.status == 0);
+        if (row.pictureWidth) {
+            auto picture = ui::Image::imageWithContentsOfFile(home.file("pictures/screen.png"));
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->CGImage()->width(), row.pictureWidth);
+            EXPECT_EQ(picture->CGImage()->height(), row.pictureHeight);
+        }
     }
     EXPECT_FALSE(fs::exists(home.file("first.png")));
 }

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -146,11 +149,84 @@ TEST(Demo, NamedHomeAndPicturesFolderAreUsed)
             EXPECT_EQ(pictures.rfind(home.file("tmp/velmo-demo-"), 0), 0u) << demo.err;
         EXPECT_TRUE(fs::exists(pictures + "/filled-board.png"));
         EXPECT_EQ(fs::is_empty(home.file("tmp")), row.pictures);
+        if (!row.home)
+            continue;
+        // The demo changed the board of the home named: run again there, it would change the user's board
+        // and stop halfway. It is refused before anything is made, and the board stays as the demo left it.
+        std::string board = home.file("device/Documents/main.xml");
+        auto written = fs::last_write_time(board);
+        std::set<std::string> temporary = names(home.file("tmp"));
+        VelmoRun again =
+            run(home, home.path(),
+                "env -u XDG_DATA_HOME HOME='" + home.file("user") + "' TMPDIR='" + home.file("tmp") + "'",
+                arguments);
+        EXPECT_EQ(again.status, 2);
+        EXPECT_EQ(again.err,
+                  "velmo: the demo runs on a new home, and " + home.file("device") +
+                      " holds files already (the demo changes the board of its home): name a new or "
+                      "empty folder with --home, or leave --home out\n");
+        EXPECT_EQ(fs::last_write_time(board), written);
+        EXPECT_EQ(names(home.file("tmp")), temporary);
     }
 }
 
-// ./dev demo hands its options to velmo: to the window when there is a display. Run on a copy of the
-// script whose build and velmo only say what they were given.
+// A demo stopped by the user (Ctrl-C, a stop, a closed terminal) leaves no home of its own behind, as one
+// that ran to its end does not. The demo is held at its first line of output, on a pipe that nobody reads,
+// so that the signal comes while it runs however fast or slow the machine.
+TEST(Demo, AStoppedDemoLeavesNoHomeOfItsOwn)
+{
+    struct Row
+    {
+        const char* signal;
+        int number;
+    } rows[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.signal);
+        testkit::TemporaryHome home;
+        for (const char* folder : {"tmp", "pictures"})
+            ASSERT_TRUE(fs::create_directories(home.file(folder)));
+        int held[2];
+        ASSERT_EQ(::pipe(held), 0);
+        ASSERT_EQ(::fcntl(held[1], F_SETFL, O_NONBLOCK), 0);
+        char block[4096] = {};
+        while (::write(held[1], block, sizeof block) > 0) {
+        }
+        while (::write(held[1], block, 1) > 0) {
+        }
+        ASSERT_EQ(::fcntl(held[1], F_SETFL, 0), 0);
+        // Whoever started the tests may have had the signal ignored, which velmo would then leave ignored.
+        struct sigaction defaults = {}, before = {};
+        defaults.sa_handler = SIG_DFL;
+        ASSERT_EQ(::sigaction(row.number, &defaults, &before), 0);
+        // The signal goes once the demo's home has its board; a velmo that outlives it by far is killed, so
+        // that the test fails instead of waiting for ever.
+        std::string stopper = "(for tick in $(seq 1200); do ls -d tmp/velmo-demo-*/home/Documents/main.xml "
+                              ">seen.txt 2>/dev/null && break; sleep 0.05; done; kill -";
+        stopper += row.signal;
+        stopper += " $$; for tick in $(seq 600); do kill -0 $$ 2>/dev/null || exit 0; sleep 0.05; done; "
+                   "kill -KILL $$) >/dev/null 2>&1 &";
+        VelmoRun demo =
+            runCommand("cd '" + home.path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR=tmp sh -c '" +
+                           stopper + " exec \"$0\" --shots pictures >/dev/null 2>&" +
+                           std::to_string(held[1]) + "' '" + VELMO_BINARY + "' 2>stderr.txt; echo $?",
+                       home.file("stderr.txt"));
+        ::sigaction(row.number, &before, nullptr);
+        ::close(held[0]);
+        ::close(held[1]);
+        std::ifstream seen(home.file("seen.txt"));
+        std::string board;
+        std::getline(seen, board);
+        EXPECT_EQ(board.rfind("tmp/velmo-demo-", 0), 0u) << board;
+        // Stopped by the signal, as its default stops a process, and the home made for it gone.
+        EXPECT_EQ(demo.out, std::to_string(128 + row.number) + "\n") << demo.err;
+        EXPECT_TRUE(fs::is_empty(home.file("tmp")));
+        EXPECT_TRUE(fs::is_directory(home.file("pictures")));
+    }
+}
+
+// ./dev demo hands its options to velmo: to the window when there is a display, else to the bundled demo,
+// whose pictures go to build/demo-output as without options. Run on a copy of the script whose build does
+// nothing and whose velmo only writes down what it was given.
 TEST(DevDemo, TheOptionsGoToTheWindowWhenThereIsADisplay)
 {
     testkit::TemporaryHome home;
@@ -161,31 +237,41 @@ TEST(DevDemo, TheOptionsGoToTheWindowWhenThereIsADisplay)
     fs::copy_file(std::string(VELMO_SOURCE_ROOT) + "/dev", checkout + "/dev");
     std::ofstream(checkout + "/tools/packages.txt");
     std::ofstream(home.file("bin/cmake")) << "#!/bin/sh\n";
-    std::ofstream(checkout + "/build/default/app/velmo") << "#!/bin/sh\necho \"$@\"\n";
+    std::string given = home.file("given.txt");
+    std::ofstream(checkout + "/build/default/app/velmo") << "#!/bin/sh\necho \"$@\" >'" << given << "'\n";
     for (const std::string& tool : {home.file("bin/cmake"), checkout + "/build/default/app/velmo"})
         fs::permissions(tool, fs::perms::owner_all);
+    const std::string demo = "--shots " + checkout + "/build/demo-output";
     struct Row
     {
         const char* name;
         const char* display; // the environment's display variables
         const char* options;
-        const char* velmo; // what velmo is given
+        std::string velmo; // what velmo is given
     } rows[] = {
         {"a display", "DISPLAY=:0", "", "--window"},
         {"a display and options", "DISPLAY=:0", "--scale 2 --home h", "--window --scale 2 --home h"},
         {"a Wayland display and options", "WAYLAND_DISPLAY=wayland-0", "--scale 2", "--window --scale 2"},
         {"a display and a script", "DISPLAY=:0", "--script s", "--script s"},
         {"a display and a pictures folder", "DISPLAY=:0", "--shots p", "--shots p"},
-        {"no display and options", "", "--scale 2", "--scale 2"},
+        {"no display", "", "", demo},
+        {"no display and options", "", "--scale 2", demo + " --scale 2"},
+        {"empty displays and options", "DISPLAY= WAYLAND_DISPLAY=", "--home h", demo + " --home h"},
+        {"no display and a script", "", "--script s", "--script s"},
+        {"no display and the help", "", "--help", "--help"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        fs::remove(given);
         VelmoRun dev = runCommand("env -u DISPLAY -u WAYLAND_DISPLAY PATH='" + home.file("bin") +
                                       ":'\"$PATH\" " + row.display + " '" + checkout + "/dev' demo " +
                                       row.options + " 2>'" + home.file("stderr.txt") + "'",
                                   home.file("stderr.txt"));
         EXPECT_EQ(dev.status, 0) << dev.err;
-        EXPECT_EQ(dev.out, std::string(row.velmo) + "\n");
+        std::ifstream file(given);
+        std::string arguments;
+        std::getline(file, arguments);
+        EXPECT_EQ(arguments, row.velmo);
     }
 }
 

@@ -98,7 +98,7 @@ TEST(DeviceFileScript, AScriptSharesOnlyAPictureOrAFileThatCanBeRead)
         {"share SHKPhotoAlbum image " + text, 1, "is not a picture that can be read"},
         {"share SHKMail file " + home.file("missing.pdf"), 1, "cannot be read"},
         {"share SHKPhotoAlbum image", 2, "needs the path of the image"},
-        {"share NoSuchSharer file " + text, 1, "no sharer is registered as \"NoSuchSharer\""},
+        {"share NoSuchSharer file " + text, 2, "no sharer is registered as \"NoSuchSharer\""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.line);

@@ -23,11 +23,11 @@ TEST(LocationOption, ThePositionIsGivenInDegreesOrSwitchedOff)
         std::string error;
     } rows[] = {
         {"a position, then moves and off", std::string("--location 48.8566,2.3522 ").append(moves), 0, ""},
-        {"negative degrees", "--location -33.8688,151.2093 --script /dev/null", 0, ""},
-        {"no comma", "--location 48.8566 --script /dev/null", 2,
+        {"negative degrees", "--location -33.8688,151.2093 --script - </dev/null", 0, ""},
+        {"no comma", "--location 48.8566 --script - </dev/null", 2,
          "velmo: --location is LATITUDE,LONGITUDE in degrees (48.8566,2.3522), not \"48.8566\"\n"
          "(velmo --help lists the options)\n"},
-        {"beyond the pole", "--location 91,0 --script /dev/null", 2,
+        {"beyond the pole", "--location 91,0 --script - </dev/null", 2,
          "velmo: --location is LATITUDE,LONGITUDE in degrees (48.8566,2.3522), not \"91,0\"\n"
          "(velmo --help lists the options)\n"},
         {"not a number in a script", words, 2,

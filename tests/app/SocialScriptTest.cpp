@@ -192,7 +192,7 @@ TEST_F(SocialScript, AShareWaitingForTheSignInThatCannotBeKeptIsToldAndStillSent
     VelmoRun run = runScript(home, steps,
                              {.config = settingsFor(home, server),
                               .options = "--web network --contacts '" + contacts + "'",
-                              .before = fileSizeLimit(8192)});
+                              .launcher = fileSizeLimit(8192)});
     ASSERT_EQ(run.status, 0) << run.err << run.out;
 
     auto screens = dumps(run.out);

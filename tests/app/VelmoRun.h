@@ -60,13 +60,14 @@ inline VelmoRun runCommand(const std::string& command, const std::string& errors
 }
 
 // Runs velmo with the arguments (already quoted for the shell) in the home's "device" folder, or in the
-// device folder given; the shell runs `before` first (limits that velmo inherits).
+// device folder given; the launcher (limits that velmo inherits, an environment, a time limit, a pipe's
+// writer) comes before velmo.
 inline VelmoRun velmo(const testkit::TemporaryHome& home, const std::string& arguments,
-                      const std::string& device = "", const std::string& before = "")
+                      const std::string& device = "", const std::string& launcher = "")
 {
     std::string errors = home.file("stderr.txt");
-    std::string command = before;
-    command += "'";
+    std::string command = launcher;
+    command += " '";
     command += VELMO_BINARY;
     command += "' --home '";
     command += device.empty() ? home.file("device") : device;
@@ -136,8 +137,8 @@ struct ScriptRun
     std::string options{}; // further options, already quoted for the shell
     bool shots = false;    // pictures go to the home's "shots" folder
     std::string name = "share.script";
-    std::string device{}; // the device's folder; none: the home's "device" folder
-    std::string before{}; // shell commands run before velmo, such as fileSizeLimit()
+    std::string device{};   // the device's folder; none: the home's "device" folder
+    std::string launcher{}; // what comes before velmo on its command line, such as fileSizeLimit()
 };
 
 // The shell commands that keep velmo from writing any file beyond `bytes` (a multiple of 512): a write
@@ -171,7 +172,7 @@ inline VelmoRun runScript(const testkit::TemporaryHome& home, const std::string&
         arguments += "' ";
     }
     arguments += scriptOption(home, how.name, text);
-    return velmo(home, arguments, how.device, how.before);
+    return velmo(home, arguments, how.device, how.launcher);
 }
 
 // A colour of a picture, each part from 0 to 255.
