@@ -201,8 +201,8 @@ TEST_F(SocialScript, AShareWaitingForTheSignInThatCannotBeKeptIsToldAndStillSent
     EXPECT_TRUE(contains(screens[0], "\"Share Not Kept\"")) << screens[0];
     EXPECT_TRUE(contains(screens[0],
                          "\"Your share to Facebook could not be kept on this device while you log "
-                         "in: no space is left on this device. It is lost if the application is "
-                         "closed before you have logged in.\""))
+                         "in: the file would be larger than the system allows. It is lost if the "
+                         "application is closed before you have logged in.\""))
         << screens[0];
     EXPECT_TRUE(contains(run.err, "The user defaults could not be written to ")) << run.err;
     EXPECT_TRUE(contains(run.err, "File too large")) << run.err;

@@ -12,6 +12,7 @@
 #include "foundation/String.h"
 #include "foundation/Text.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/WriteFailure.h"
 #include "sharing/core/SHK.h"
 #include "sharing/core/SHKConfiguration.h"
 #include "sharing/core/SHKLocalizedText.h"
@@ -23,7 +24,6 @@
 #include "uikit/TextView.h"
 #include "webservices/strictjson/StrictJSON.h"
 
-#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -360,23 +360,6 @@ void SHKFacebook::dialogDidFailWithError(FBDialog&, const ns::Ref<ns::Error>& er
     letGo();
 }
 
-namespace {
-
-// Why a file could not be written, as the person can act on it: the device is full (or the file would be
-// larger than the device lets it grow), or the folder cannot be written.
-std::string reasonInWords(const ns::Ref<ns::Error>& error)
-{
-    auto posix = error ? error->underlyingError() : nullptr;
-    bool isPosix = posix && posix->domain() == ns::POSIXErrorDomain;
-    if (error && (error->code() == ns::FileWriteOutOfSpaceError || (isPosix && posix->code() == EFBIG)))
-        return SHKLookupLocalizedText("no space is left on this device");
-    if (error && error->code() == ns::FileWriteNoPermissionError)
-        return SHKLookupLocalizedText("its folder cannot be written");
-    return SHKLookupLocalizedText("it could not be written");
-}
-
-} // namespace
-
 void SHKFacebook::tellShareNotKept(const ns::Ref<ns::Error>& error)
 {
     ui::AlertView::create(
@@ -384,7 +367,7 @@ void SHKFacebook::tellShareNotKept(const ns::Ref<ns::Error>& error)
         SHKFormatLocalizedText("Your share to %@ could not be kept on this device while you "
                                "log in: %@. It is lost if the application is closed before "
                                "you have logged in.",
-                               sharerTitle(), reasonInWords(error)),
+                               sharerTitle(), ns::whyNotWritten(error)),
         nullptr, SHKLookupLocalizedText("Close"))
         ->show();
 }
