@@ -75,19 +75,6 @@ std::string smallBoardOfWholeBlocks()
     return board;
 }
 
-// Runs velmo on the script as runScript does, in a shell that holds every file velmo writes to `blocks` of
-// 512 bytes: a write past that fails, as on a full disk, rather than ending velmo with its signal.
-VelmoRun runScriptWithin(const testkit::TemporaryHome& home, const std::string& text, int blocks,
-                         const std::string& options = "")
-{
-    std::string errors = home.file("stderr.txt");
-    std::string command = "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; '";
-    command += VELMO_BINARY;
-    command += "' --home '" + home.file("device") + "' " + options + " " +
-               scriptOption(home, "board.script", text) + " 2>'" + errors + "'";
-    return runCommand(command, errors);
-}
-
 // A contact with a number, for the people list.
 std::string contactsFile(const testkit::TemporaryHome& home)
 {
@@ -196,8 +183,9 @@ TEST(BoardFileScript, ABoardThatCannotBeReadIsKeptAsideAndTheUserIsTold)
             std::filesystem::create_symlink(target, documents + "/main.xml");
         }
         std::string script = "dump\nalert Close\ndump\n";
-        VelmoRun run = row.blocks ? runScriptWithin(home, script, row.blocks, contactsFile(home))
-                                  : runScript(home, script);
+        VelmoRun run = runScript(home, script,
+                                 {.options = row.blocks ? contactsFile(home) : std::string(),
+                                  .launcher = row.blocks ? fileSizeLimit(512u * row.blocks) : std::string()});
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         auto screens = dumps(run.out);
         ASSERT_EQ(screens.size(), 2u) << run.out;
@@ -330,8 +318,9 @@ TEST(BoardFileScript, WhatCannotBeKeptIsToldWithWhyAndTheFileStaysAsSaved)
         std::string documents = documentsWith(home, row.board);
         // One person, and so an address book that fits the device's bound.
         std::string options = contactsFile(home);
-        VelmoRun run = row.blocks ? runScriptWithin(home, row.script, row.blocks, options)
-                                  : runScript(home, row.script, {.options = options});
+        VelmoRun run = runScript(
+            home, row.script,
+            {.options = options, .launcher = row.blocks ? fileSizeLimit(512u * row.blocks) : std::string()});
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         auto screens = dumps(run.out);
         ASSERT_EQ(screens.size(), row.told.size()) << run.out;

@@ -103,7 +103,7 @@ TEST(HomeFilesScript, APipeInPlaceOfAFileOfTheHomeIsSetAsideAndTheRunEnds)
         // The limit is in blocks of 512 bytes or of 1024, as the shell counts them: far below the file
         // either way, and far above anything else velmo writes.
         VelmoRun run = runGuarded(home, row.script, "--home '" + device + "'",
-                                  row.grownTo > 0 ? "ulimit -f 4096; trap '' XFSZ;" : "");
+                                  row.grownTo > 0 ? fileSizeLimit(4096 * 512) : "");
         ASSERT_NE(run.status, TimedOut) << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
