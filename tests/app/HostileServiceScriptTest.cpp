@@ -11,7 +11,6 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -24,14 +23,6 @@ constexpr const char* Password = "s3cret";
 bool startsWith(const std::string& text, std::string_view prefix)
 {
     return text.rfind(prefix, 0) == 0;
-}
-
-// The peak resident size of the largest child this process has waited for, velmo's runs among them.
-std::size_t childrenPeakBytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
 }
 
 TEST(HostileServiceScript, AMisbehavingServiceNeverShowsSavedNorTakesThePassword)
@@ -134,7 +125,7 @@ TEST(HostileServiceScript, AMisbehavingServiceNeverShowsSavedNorTakesThePassword
             adds += startsWith(request, "POST /api/add");
         EXPECT_EQ(adds, row.adds) << "the bookmark went out once";
         EXPECT_TRUE(other.requests().empty()) << "the password stayed with the service";
-        EXPECT_LT(childrenPeakBytes(), std::size_t(400) << 20);
+        EXPECT_LT(run.peakBytes, std::size_t(400) << 20);
     }
 }
 

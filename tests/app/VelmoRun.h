@@ -9,12 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <ostream>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -23,6 +28,7 @@ struct VelmoRun
     int status = -1;
     std::string out;
     std::string err;
+    std::size_t peakBytes = 0; // the largest resident size of the run's processes
 };
 
 // The store page that the board's web tiles open and its share button shares, as this build sets it.
@@ -39,19 +45,42 @@ inline std::string escapedStorePage()
            std::to_string(settings.storeIdentifier) + "%3Fmt%3D8";
 }
 
-// Runs a shell command whose standard error goes to the file `errors`: what it printed, and its status.
+// Runs a shell command whose standard error goes to the file `errors`: what it printed, its status, and
+// the peak resident size of the shell and what it ran.
 inline VelmoRun runCommand(const std::string& command, const std::string& errors)
 {
     VelmoRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
         return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = -1;
+    int spawned =
+        posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char* const*>(arguments), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return run;
+    }
     char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            run.out.append(buffer, static_cast<std::size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Of the shell and of every process it waited for, velmo among them; kilobytes on Linux.
+    run.peakBytes = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
     std::ifstream file(errors);
     std::stringstream text;
     text << file.rdbuf();
