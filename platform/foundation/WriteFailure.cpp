@@ -13,6 +13,11 @@ std::string whyNotWritten(const Ref<Error>& error)
         return "the device could not write it";
     auto posix = error->underlyingError();
     int code = posix && posix->domain() == POSIXErrorDomain ? static_cast<int>(posix->code()) : 0;
+    // Without the system's own error, the file manager's code says as much.
+    if (code == 0 && error->code() == FileWriteOutOfSpaceError)
+        code = ENOSPC;
+    else if (code == 0 && error->code() == FileWriteNoPermissionError)
+        code = EACCES;
     switch (code) {
     case ENOSPC:
     case EDQUOT:
@@ -27,14 +32,6 @@ std::string whyNotWritten(const Ref<Error>& error)
         return "its folder is missing";
     case EFBIG:
         return "the file would be larger than the system allows";
-    default:
-        break;
-    }
-    switch (error->code()) {
-    case FileWriteOutOfSpaceError:
-        return "there is no space left on the device";
-    case FileWriteNoPermissionError:
-        return "its folder cannot be written";
     default:
         return posix ? "the device could not write it (" + posix->localizedDescription() + ")"
                      : std::string("the device could not write it");
